@@ -71,7 +71,7 @@ bool TMmlConnection::IoGroupNode(const std::string& verb, const char* parameters
       if (date.empty()) date = MmlRow("%02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay);
       if (time.empty()) time = MmlRow("%02u%02u%02u", now.wHour, now.wMinute, now.wSecond);
     }
-    alive = IoGroupPrintout("EXCHANGE TIME", {"DATE    TIME", date + "  " + time}, verb);
+    alive = IoGroupPrintout("EXCHANGE TIME", {"DATE    TIME    ZONE", date + "  " + time + "  CET"}, verb);
     return true;
   }
   if (verb != "DBTSP") return false;

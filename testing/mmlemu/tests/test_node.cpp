@@ -83,7 +83,7 @@ std::string Padded(std::string bytes) {
 TEST_F(NodeExchange, TheClockIsTheNodes) {
   Start();
   std::string answer = Ask("CACLP;");
-  EXPECT_NE(std::string::npos, answer.find("EXCHANGE TIME\r\nDATE    TIME\r\n951231  235958\r\nEND")) << answer;
+  EXPECT_NE(std::string::npos, answer.find("EXCHANGE TIME\r\nDATE    TIME    ZONE\r\n951231  235958  CET\r\nEND")) << answer;
 }
 
 TEST_F(NodeExchange, TablesArePrintedInTheTableFileLayout) {

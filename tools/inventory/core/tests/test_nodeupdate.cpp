@@ -1,0 +1,193 @@
+// Identification and full updates of the emulator's configured node on the
+// SQLite data source, with rules for all six classes: every table checked
+// with bare queries; the exchange clock and its 1995 answer; a refused
+// EXHWC asking "Continue?"; a break while a step runs and a line dropped
+// in the middle, both counted in UpdState with the steps already written
+// kept.
+#include "ivnode.h"
+#include "ivupdatefixture.h"
+#include "pxtest_answer.h"
+
+namespace {
+
+const char kTitle[] = "IVK node update test";
+
+class NodeUpdateTest : public UpdateTest {
+ public:
+  void SetUp() override {
+    UpdateTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetAppTitle(kTitle);
+    Sql("create table Nodes (NodeId integer, SiteName varchar(31), NodeName varchar(31), NodeFunc varchar(31), "
+        "LastQ880 timestamp, LastCP timestamp, LastUpd timestamp, UpdState integer)");
+    Sql("create table Cabs (NodeId integer, Cab varchar(2), Side varchar(1))");
+    CreateHardwareTables(this);
+    MagazineRules(this);
+    BoardRules(this);
+    MagazineRules(this, "UpdK880CPMags", "CPMAGAZINES", "CpMags");
+    CpBoardRules(this);
+    SlotRules(this);
+    // The cabinet of a magazine is its number's first two characters.
+    const char* c = "UpdK880Cabs";
+    Rule(c, "MagTables", "Mags;CpMags");
+    Rule(c, "SelMag", "select substr(MagNo,1,2), 'a' from %s where NodeId=? and State=0");
+    Rule(c, "SelMag_p", "N4");
+    Rule(c, "SelMag_a", "A#15;A#15");
+    Rule(c, "Select", "select Cab from Cabs where NodeId=? and Cab=? and Side=?");
+    Rule(c, "Select_p", "N4;A#2;A#1");
+    Rule(c, "Select_a", "A#2");
+    Rule(c, "Insert", "insert into Cabs values (?,?,?)");
+    Rule(c, "Insert_p", "N4;A#2;A#1");
+    node.clockDate = "261120";
+    node.clockTime = "101500";
+    node.omsrnode = {{"NODEID", "2345678"}, {"SITENAME", "Harbour"}, {"NODENAME", "North"}, {"NODEFUNC", "Transit"},
+                     {"DATEQ880", "261101"}, {"TIMEQ880", "080000"}, {"DATECP", "261102"}, {"TIMECP", "090000"}};
+    node.magazines = {{"M1", "MT1", "C1", "a"}, {"M2", "MT2", "C1", "b"}};
+    node.cpMagazines = {{"CM1", "CT1", "C2", "a"}};
+    node.boards = {NodeBoard("M1", "1", "LIC", "S1"), NodeBoard("M1", "2", "LIC", "S2"),
+                   NodeBoard("M2", "1", "SWB", "S3")};
+    node.cpBoards = {NodeBoard("CM1", "1", "CPU", "P1")};
+    node.slots = {{"MT1", "1", "LINE"}, {"MT1", "2", "LINE"}, {"MT2", "1", "SWITCH"}};
+  }
+  // Identification, then the full update: its result.
+  long Update(NodeUpdateRecord* record) {
+    long identified = IdentifyNode(terminal, dbs, db, true, record);
+    if (identified < 0) return identified;
+    return UpdateNode(dbs, db, record);
+  }
+  std::string Node() {
+    std::vector<std::string> rows =
+        Rows("select UpdState, LastUpd, SiteName, NodeName, NodeFunc from Nodes where NodeId=2345678",
+             "N4;D8;A#31;A#31;A#31");
+    return rows.empty() ? "" : rows[0];
+  }
+  size_t Count(const char* table) {
+    std::vector<std::string> rows = Rows(("select count(*) from " + std::string(table)).c_str(), "N4");
+    return rows.empty() ? 0 : (size_t)atoi(rows[0].c_str());
+  }
+  TMmlNode node;
+};
+
+TEST_F(NodeUpdateTest, AFullUpdateFillsEveryTableAndLeavesNoStepMissing) {
+  ConnectNode(node);
+  NodeUpdateRecord record;
+  ASSERT_EQ(0, Update(&record)) << PendingMessage();
+  EXPECT_EQ(2345678u, record.NodeId);
+  EXPECT_EQ(2026, record.LastUpd.year);
+  EXPECT_EQ(11, record.LastUpd.month);
+  EXPECT_EQ(20, record.LastUpd.day);
+  EXPECT_EQ((10 * 60 + 15) * 60000u, record.LastUpd.milliseconds) << "the exchange's clock";
+  EXPECT_EQ(0u, Node().find("0|")) << Node();
+  EXPECT_NE(std::string::npos, Node().find("|Harbour|North|Transit")) << Node();
+  EXPECT_EQ((std::vector<std::string>{"M1|MT1|0", "M2|MT2|0"}),
+            Rows("select MagNo, MagType, State from Mags order by MagNo", "A#15;A#15;N1"));
+  EXPECT_EQ((std::vector<std::string>{"CM1|CT1|0"}),
+            Rows("select MagNo, MagType, State from CpMags order by MagNo", "A#15;A#15;N1"));
+  EXPECT_EQ((std::vector<std::string>{"M1|1|LIC|S1|0|-", "M1|2|LIC|S2|0|-", "M2|1|SWB|S3|0|-"}),
+            Rows(kBoardRows, kBoardColumns));
+  EXPECT_EQ((std::vector<std::string>{"CM1|1|CPU|P1|0|-"}), Rows(kCpBoardRows, kBoardColumns));
+  EXPECT_EQ(3u, Count("MagSlots"));
+  EXPECT_EQ((std::vector<std::string>{"CM|a", "M1|a", "M2|a"}), Rows("select Cab, Side from Cabs order by Cab", "A#2;A#1"));
+}
+
+TEST_F(NodeUpdateTest, AClockAnswerFrom1995GivesThePcsTime) {
+  struct {
+    const char* date;
+    bool exchanges;
+  } cases[] = {{"951231", false}, {"920101", false}, {"260105", true}};
+  for (const auto& c : cases) {
+    node.clockDate = c.date;
+    ConnectNode(node);
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    NodeUpdateRecord record;
+    ASSERT_LE(0, IdentifyNode(terminal, dbs, db, false, &record)) << PendingMessage();
+    if (c.exchanges) {
+      EXPECT_EQ(2026, record.LastUpd.year) << c.date;
+      EXPECT_EQ(5, record.LastUpd.day) << c.date;
+    } else {
+      EXPECT_EQ(before.wYear, record.LastUpd.year) << c.date;
+      EXPECT_EQ(before.wMonth, record.LastUpd.month) << c.date;
+    }
+  }
+}
+
+TEST_F(NodeUpdateTest, ARefusedExhwcAsksWhetherToContinue) {
+  struct {
+    int answer;
+    bool identified;
+  } cases[] = {{IDNO, false}, {IDYES, true}};
+  for (const auto& c : cases) {
+    TMmlEmulatorOptions options = DbTableExchange({});
+    options.ioGroup.refusedVerbs = {"EXHWC"};
+    ConnectNode(node, options);
+    DialogAnswerer boxes({{c.answer, "", {}, {}}}, IDCANCEL, kTitle, {nullptr, 60000});
+    NodeUpdateRecord record;
+    long result = IdentifyNode(terminal, dbs, db, true, &record);
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("Continue?")) << boxes.SeenBoxes()[0].text;
+    if (c.identified) {
+      EXPECT_LE(0, result) << PendingMessage();
+      EXPECT_EQ(2345678u, record.NodeId);
+    } else {
+      EXPECT_EQ(kIvCancelled, result);
+      EXPECT_EQ(0u, Count("Nodes")) << "no node recorded";
+    }
+  }
+}
+
+// The break the operator asks for once the emulator got this command.
+TMmlEmulator* g_watched = nullptr;
+const char* g_breakAt = nullptr;
+void CALLBACK BreakWhenAsked(HWND, UINT, UINT_PTR timer, DWORD) {
+  for (int n = 1; g_watched && n <= g_watched->ClientCount(); ++n)
+    for (const std::string& command : g_watched->Client(n).commands)
+      if (command.find(g_breakAt) != std::string::npos) {
+        KillTimer(nullptr, timer);
+        RequestBreak();
+        return;
+      }
+}
+
+TEST_F(NodeUpdateTest, ABreakDuringAStepEndsTheUpdateAfterIt) {
+  TMmlEmulatorOptions options = DbTableExchange({});
+  // The table prints take long enough for the break to come inside.
+  options.ioGroup.slowVerb = "DBTSP";
+  options.ioGroup.slowMs = 300;
+  ConnectNode(node, options);
+  NodeUpdateRecord record;
+  ASSERT_LE(0, IdentifyNode(terminal, dbs, db, true, &record)) << PendingMessage();
+  g_watched = &emulator;
+  g_breakAt = "DBTSP:TAB=BOARDS";
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, BreakWhenAsked);
+  long result = UpdateNode(dbs, db, &record);
+  KillTimer(nullptr, timer);
+  g_watched = nullptr;
+  EXPECT_EQ(kIvCancelled, result);
+  ClearBreak();
+  // The magazines completed; the boards' step ran to its end and counts
+  // as missing with the four after it.
+  EXPECT_EQ(0u, Node().find("5|")) << Node();
+  EXPECT_EQ(3u, Count("Boards")) << "the step ends before the break is taken";
+  EXPECT_EQ(0u, Count("CpBoards"));
+  EXPECT_EQ(0u, Count("MagSlots"));
+}
+
+TEST_F(NodeUpdateTest, ALineDroppedInTheMiddleKeepsTheStepsWritten) {
+  node.dropAtTable = "CPBOARDS";
+  ConnectNode(node);
+  DialogAnswerer boxes({{IDNO, "", {}, {}}}, IDNO, kTitle, {nullptr, 60000});
+  NodeUpdateRecord record;
+  long result = Update(&record);
+  EXPECT_GT(0, result);
+  ASSERT_EQ(1u, boxes.Used());
+  EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("Continue?")) << boxes.SeenBoxes()[0].text;
+  // Magazines, boards and CP magazines are in; three steps are missing.
+  EXPECT_EQ(0u, Node().find("3|")) << Node();
+  EXPECT_EQ(2u, Count("Mags"));
+  EXPECT_EQ(3u, Count("Boards"));
+  EXPECT_EQ(1u, Count("CpMags"));
+  EXPECT_EQ(0u, Count("CpBoards"));
+}
+
+}  // namespace
