@@ -65,12 +65,12 @@ class UpdateTest : public TerminalTest {
   }
   // A new session on the configured node (its tables printed by the
   // emulator from its hardware).
-  void ConnectNode(TMmlNode node, TMmlEmulatorOptions options = DbTableExchange({})) {
+  void ConnectNode(TMmlNode node, TMmlEmulatorOptions options = DbTableExchange({}), int usageKind = kTargetRavix11) {
     Disconnect();
     node.on = true;
     options.ioGroup.node = node;
     emulator.SetOptions(options);
-    ASSERT_EQ(0, Open()) << PendingMessage();
+    ASSERT_EQ(0, Open(usageKind)) << PendingMessage();
     ASSERT_EQ(0, CreateDbs(GetProgramDirectory(), terminal, &dbs));
   }
   // The rows of a query, each value as text, "-" for null, "|" between.

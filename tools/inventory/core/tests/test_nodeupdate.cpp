@@ -190,4 +190,59 @@ TEST_F(NodeUpdateTest, ALineDroppedInTheMiddleKeepsTheStepsWritten) {
   EXPECT_EQ(0u, Count("CpBoards"));
 }
 
+// The adjunct processor of a Sarnex 40 node keeps the table files; the
+// I/O group has none of its own.
+TMmlEmulatorOptions Sarnex40Exchange() {
+  TMmlEmulatorOptions options = DbTableExchange({});
+  options.ioGroup.orderedRemoval = false;
+  for (TMmlIoFile& file : options.ioGroup.files) {
+    file.numberedSubfiles = false;
+    file.subfiles = {"0000000004", "0000100000"};
+  }
+  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
+  options.ioGroup.adjunct.on = true;
+  return options;
+}
+
+TMmlAdjunctBoard AdjunctBoard(const char* product, const char* date, const char* serial) {
+  TMmlAdjunctBoard board;
+  board.fields[0] = product;
+  board.fields[1] = date;
+  board.fields[2] = serial;
+  board.fields[5] = "1";
+  board.fields[7] = "7";
+  return board;
+}
+
+TEST_F(NodeUpdateTest, Sarnex40BoardsNotReportedAreMarkedRemoved) {
+  Sql("create table IsSarnex40 (NodeId integer)");
+  Sql("create table Sarnex40Boards (NodeId integer, ProductName varchar(50), MaDate timestamp, SerialNo varchar(50), "
+      "Boardrev varchar(50), Pcbrev varchar(50), Posx varchar(50), Posy varchar(50), Pcibnr varchar(50), "
+      "Pcidnr varchar(50), Pcifnr varchar(50), SarnexPosx varchar(50), SarnexPosy varchar(50), Removed smallint)");
+  const char* rows = "select SerialNo, ProductName, MaDate, Posx, Pcibnr, SarnexPosx, SarnexPosy, Removed "
+                     "from Sarnex40Boards order by SerialNo";
+  const char* columns = "A#50;A#50;D8;A#50;A#50;A#50;A#50;N1";
+  node.adjunctBoards = {AdjunctBoard("CPU-A", "20190705", "B1"), AdjunctBoard("IO-B", "2019O705", "B2")};
+  node.adjunctX = "03";
+  node.adjunctY = "12";
+  ConnectNode(node, Sarnex40Exchange(), kTargetSarnex40);
+  NodeUpdateRecord record;
+  ASSERT_LE(0, IdentifyNode(terminal, dbs, db, false, &record)) << PendingMessage();
+  std::vector<std::string> boards = Rows(rows, columns);
+  ASSERT_EQ(2u, boards.size());
+  EXPECT_EQ(0u, boards[0].find("B1|CPU-A|2019-07-05")) << boards[0];
+  EXPECT_NE(std::string::npos, boards[0].find("|1|7|03|12|-")) << boards[0];
+  EXPECT_EQ("B2|IO-B|-|1|7|03|12|-", boards[1]) << "a date not made of digits is a null date";
+  EXPECT_EQ((std::vector<std::string>{"2345678"}), Rows("select NodeId from IsSarnex40", "N4"));
+  // B2 is no longer reported.
+  node.adjunctBoards = {AdjunctBoard("CPU-A", "20190705", "B1")};
+  ConnectNode(node, Sarnex40Exchange(), kTargetSarnex40);
+  ASSERT_LE(0, IdentifyNode(terminal, dbs, db, false, &record)) << PendingMessage();
+  boards = Rows(rows, columns);
+  ASSERT_EQ(2u, boards.size());
+  EXPECT_EQ('-', boards[0].back()) << boards[0];
+  EXPECT_EQ("B2|IO-B|-|1|7|03|12|1", boards[1]);
+  EXPECT_EQ(1u, Count("IsSarnex40")) << "recorded once";
+}
+
 }  // namespace
