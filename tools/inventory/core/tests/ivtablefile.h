@@ -40,11 +40,7 @@ inline std::string TextRow(const std::vector<std::string>& values) {
 // A table of text attributes with these rows, each value present.
 inline TMmlDbTable TextTable(const char* name, const std::vector<std::string>& attributes,
                              const std::vector<std::vector<std::string>>& rows) {
-  TTableFile file;
-  for (const std::string& a : attributes) file.attributes.push_back({3, a});
-  for (const auto& row : rows) file.rows += TextRow(row);
-  file.rows += "\xff";
-  return {name, file.Bytes()};
+  return {name, MmlTextTableFile(attributes, rows)};
 }
 
 // The emulator's I/O group with its table files (ten by default) and the
@@ -61,5 +57,19 @@ inline TMmlEmulatorOptions DbTableExchange(const std::vector<TMmlDbTable>& table
   }
   options.ioGroup.tables = tables;
   options.ioGroup.orderedRemoval = true;
+  return options;
+}
+
+// The exchange with its table files on the adjunct processor of a Sarnex
+// 40 node, their subfiles generations of ten digits; the I/O group has no
+// table files of its own to tell of.
+inline TMmlEmulatorOptions Sarnex40Exchange(TMmlEmulatorOptions options = DbTableExchange({})) {
+  options.ioGroup.orderedRemoval = false;
+  for (TMmlIoFile& file : options.ioGroup.files) {
+    file.numberedSubfiles = false;
+    file.subfiles = {"0000000004", "0000100000"};
+  }
+  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
+  options.ioGroup.adjunct.on = true;
   return options;
 }

@@ -30,7 +30,9 @@ class UpdateTest : public TerminalTest {
   }
   void TearDown() override {
     Disconnect();
-    if (db) EXPECT_EQ(0u, db->Release());
+    if (db) {
+      EXPECT_EQ(0u, db->Release());
+    }
     TerminalTest::TearDown();
     SetErrorText(nullptr);
   }
@@ -99,13 +101,13 @@ class UpdateTest : public TerminalTest {
   UpdateRuleSet rules;
 };
 
-TMmlDbTable Magazines(const std::vector<std::vector<std::string>>& rows) {
+inline TMmlDbTable Magazines(const std::vector<std::vector<std::string>>& rows) {
   return TextTable("MAGAZINES", {"MAGNO", "MAGTYPE"}, rows);
 }
 
 // The magazine rules of the class over the exchange table and the
 // database table (NodeId, MagNo, MagType, State, Added, Changed, Removed).
-void MagazineRules(UpdateTest* t, const char* c = "UpdK880Mags", const char* exchange = "MAGAZINES",
+inline void MagazineRules(UpdateTest* t, const char* c = "UpdK880Mags", const char* exchange = "MAGAZINES",
                    const std::string& table = "Mags") {
   t->Rule(c, "DbsTable", exchange);
   t->Rule(c, "DbsProj", "magno,magtype");
@@ -143,12 +145,27 @@ void MagazineRules(UpdateTest* t, const char* c = "UpdK880Mags", const char* exc
   t->Rule(c, "Ip_Removed", "6");
 }
 
+// The cabinet rules: the magazine tables and the statement listing the
+// (cabinet, side) pairs of one of them.
+inline void CabinetRules(UpdateTest* t, const char* magTables, const char* selMag) {
+  const char* c = "UpdK880Cabs";
+  t->Rule(c, "MagTables", magTables);
+  t->Rule(c, "SelMag", selMag);
+  t->Rule(c, "SelMag_p", "N4");
+  t->Rule(c, "SelMag_a", "A#15;A#15");
+  t->Rule(c, "Select", "select Cab from Cabs where NodeId=? and Cab=? and Side=?");
+  t->Rule(c, "Select_p", "N4;A#2;A#1");
+  t->Rule(c, "Select_a", "A#2");
+  t->Rule(c, "Insert", "insert into Cabs values (?,?,?)");
+  t->Rule(c, "Insert_p", "N4;A#2;A#1");
+}
+
 const char kMagRows[] = "select MagNo, MagType, State, Changed, Removed from Mags order by MagNo";
 const char kMagColumns[] = "A#15;A#15;N1;D8;D8";
 
 // The database tables of the board steps: magazines with their row
 // position and section, boards and CP boards with their history, slots.
-void CreateHardwareTables(UpdateTest* t) {
+inline void CreateHardwareTables(UpdateTest* t) {
   for (const char* mags : {"Mags", "CpMags"})
     t->Sql(std::string("create table ") + mags + " (NodeId integer, MagNo varchar(15), MagType varchar(15), "
            "State smallint, Added timestamp, Changed timestamp, Removed timestamp, RowPos integer, Section varchar(1), "
@@ -163,7 +180,7 @@ void CreateHardwareTables(UpdateTest* t) {
 // The board rules over BOARDS (magno, slot, boardtype, serialno, bdate,
 // btime): a board is found by its magazine and serial number, placed by
 // its magazine, slot and date; a missing magazine gets the placeholder.
-void BoardRules(UpdateTest* t) {
+inline void BoardRules(UpdateTest* t) {
   const char* c = "UpdK880Boards";
   t->Rule(c, "DbsTable", "BOARDS");
   t->Rule(c, "DbsProj", "magno,slot,boardtype,serialno,bdate,btime");
@@ -239,8 +256,9 @@ void BoardRules(UpdateTest* t) {
 
 // The CP board rules over CPBOARDS (magno, slot, boardtype, serialno): a
 // board is found by its serial number and placed by magazine, slot and
-// serial; a missing magazine is inserted into CpMags under its own key.
-void CpBoardRules(UpdateTest* t) {
+// serial; a missing magazine is inserted into CpMags under its own key,
+// the node id at parameter 0 (no IMp_NodeId).
+inline void CpBoardRules(UpdateTest* t) {
   const char* c = "UpdK880CPBoards";
   t->Rule(c, "DbsTable", "CPBOARDS");
   t->Rule(c, "DbsProj", "magno,slot,boardtype,serialno");
@@ -260,7 +278,6 @@ void CpBoardRules(UpdateTest* t) {
   t->Rule(c, "DtoSM", "0;1");
   t->Rule(c, "InsMag", "insert into CpMags (NodeId, MagNo, State, Added, Changed, Removed) values (?,?,?,?,?,?)");
   t->Rule(c, "InsMag_p", "N4;A#15;N1;D8;D8;D8");
-  t->Rule(c, "IMp_NodeId", "0");
   t->Rule(c, "IMp_State", "2");
   t->Rule(c, "IMp_Added", "3");
   t->Rule(c, "IMp_Changed", "4");
@@ -293,7 +310,7 @@ void CpBoardRules(UpdateTest* t) {
 }
 
 // The slot rules over MAGSLOTS (magtype, slot, slottype): no history.
-void SlotRules(UpdateTest* t) {
+inline void SlotRules(UpdateTest* t) {
   const char* c = "UpdK880MagSlots";
   t->Rule(c, "DbsTable", "MAGSLOTS");
   t->Rule(c, "DbsProj", "magtype,slot,slottype");
@@ -311,7 +328,7 @@ void SlotRules(UpdateTest* t) {
   t->Rule(c, "StoU", "0;1;1;2");
 }
 
-TMmlNodeBoard NodeBoard(const char* magazine, const char* slot, const char* type, const char* serial) {
+inline TMmlNodeBoard NodeBoard(const char* magazine, const char* slot, const char* type, const char* serial) {
   TMmlNodeBoard board;
   board.magazine = magazine;
   board.slot = slot;

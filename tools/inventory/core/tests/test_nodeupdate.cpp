@@ -28,16 +28,7 @@ class NodeUpdateTest : public UpdateTest {
     CpBoardRules(this);
     SlotRules(this);
     // The cabinet of a magazine is its number's first two characters.
-    const char* c = "UpdK880Cabs";
-    Rule(c, "MagTables", "Mags;CpMags");
-    Rule(c, "SelMag", "select substr(MagNo,1,2), 'a' from %s where NodeId=? and State=0");
-    Rule(c, "SelMag_p", "N4");
-    Rule(c, "SelMag_a", "A#15;A#15");
-    Rule(c, "Select", "select Cab from Cabs where NodeId=? and Cab=? and Side=?");
-    Rule(c, "Select_p", "N4;A#2;A#1");
-    Rule(c, "Select_a", "A#2");
-    Rule(c, "Insert", "insert into Cabs values (?,?,?)");
-    Rule(c, "Insert_p", "N4;A#2;A#1");
+    CabinetRules(this, "Mags;CpMags", "select substr(MagNo,1,2), 'a' from %s where NodeId=? and State=0");
     node.clockDate = "261120";
     node.clockTime = "101500";
     node.omsrnode = {{"NODEID", "2345678"}, {"SITENAME", "Harbour"}, {"NODENAME", "North"}, {"NODEFUNC", "Transit"},
@@ -188,20 +179,6 @@ TEST_F(NodeUpdateTest, ALineDroppedInTheMiddleKeepsTheStepsWritten) {
   EXPECT_EQ(3u, Count("Boards"));
   EXPECT_EQ(1u, Count("CpMags"));
   EXPECT_EQ(0u, Count("CpBoards"));
-}
-
-// The adjunct processor of a Sarnex 40 node keeps the table files; the
-// I/O group has none of its own.
-TMmlEmulatorOptions Sarnex40Exchange() {
-  TMmlEmulatorOptions options = DbTableExchange({});
-  options.ioGroup.orderedRemoval = false;
-  for (TMmlIoFile& file : options.ioGroup.files) {
-    file.numberedSubfiles = false;
-    file.subfiles = {"0000000004", "0000100000"};
-  }
-  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
-  options.ioGroup.adjunct.on = true;
-  return options;
 }
 
 TMmlAdjunctBoard AdjunctBoard(const char* product, const char* date, const char* serial) {
