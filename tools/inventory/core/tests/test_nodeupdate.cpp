@@ -3,10 +3,18 @@
 // with bare queries; the exchange clock and its 1995 answer; a refused
 // EXHWC asking "Continue?"; a break while a step runs and a line dropped
 // in the middle, both counted in UpdState with the steps already written
-// kept.
+// kept; the Sarnex 40 adjunct processor's boards; and the document's "Full
+// update" command with the channel picked in the selection sheet.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "ivframe.h"
 #include "ivnode.h"
+#include "ivres.h"
 #include "ivupdatefixture.h"
 #include "pxtest_answer.h"
+#include "pxtest_dir.h"
 
 namespace {
 
@@ -220,6 +228,102 @@ TEST_F(NodeUpdateTest, Sarnex40BoardsNotReportedAreMarkedRemoved) {
   EXPECT_EQ('-', boards[0].back()) << boards[0];
   EXPECT_EQ("B2|IO-B|-|1|7|03|12|1", boards[1]);
   EXPECT_EQ(1u, Count("IsSarnex40")) << "recorded once";
+}
+
+// The operator's pick in the channel selection sheet: the channel of this
+// name in the local list, then Open.
+const char* g_pick = nullptr;
+bool g_picked = false;
+
+BOOL CALLBACK FindSheet(HWND window, LPARAM found) {
+  char text[512] = "";
+  GetWindowTextA(window, text, sizeof text);
+  if (IsWindowVisible(window) && strstr(text, "Roredi Dizoder")) {
+    *(HWND*)found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindList(HWND child, LPARAM found) {
+  if (GetDlgCtrlID(child) == 317) {
+    *(HWND*)found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK PickChannel(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND sheet = nullptr, list = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindSheet, (LPARAM)&sheet);
+  if (sheet) EnumChildWindows(sheet, FindList, (LPARAM)&list);
+  if (!list) return;
+  int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < rows; ++i) {
+    char text[256] = "";
+    LVITEMA item = {};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, i, (LPARAM)&item);
+    if (strcmp(text, g_pick) != 0) continue;
+    KillTimer(nullptr, timer);
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, i, (LPARAM)&state);
+    g_picked = true;
+    PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+    return;
+  }
+}
+
+TEST_F(NodeUpdateTest, TheDocumentsFullUpdateRunsOnTheChannelPicked) {
+  Disconnect();
+  TMmlEmulatorOptions options = DbTableExchange({});
+  node.on = true;
+  options.ioGroup.node = node;
+  emulator.SetOptions(options);
+  // The user's channel directory holds the emulator's channel, for as long
+  // as no other program of the prefix changes it.
+  TTestLock lock("pxtest-nc-registry");
+  lock.Require();
+  const char* key = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+  HKEY settings = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr));
+  char old[MAX_PATH] = "";
+  DWORD oldSize = sizeof old;
+  bool had = RegQueryValueExA(settings, nullptr, nullptr, nullptr, (BYTE*)old, &oldSize) == ERROR_SUCCESS;
+  RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)folder.c_str(), (DWORD)folder.size() + 1);
+  ASSERT_TRUE(WriteMmlChannelFile(folder + "\\nodeupdate.chn", "NODE UPDATE EXCHANGE", port, 0, kTargetRavix11));
+  CInvtrakDoc doc;
+  doc.m_model.db = db;
+  db->AddRef();
+  doc.SetNodeUpdate(ExchangeNodeUpdate());
+  g_pick = "NODE UPDATE EXCHANGE";
+  g_picked = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, PickChannel);
+  {
+    DialogAnswerer boxes({{IDOK, "", {}, {}}}, IDCANCEL, kTitle, {nullptr, 600000});
+    doc.OnCmdMsg(ID_FULL_UPDATE, 0, nullptr);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_picked) << "the selection sheet never listed the channel";
+    ASSERT_EQ(1u, boxes.Used()) << PendingMessage();
+    EXPECT_EQ(0u, boxes.SeenBoxes()[0].text.find("Node has been updated!")) << boxes.SeenBoxes()[0].text;
+    EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("Node id: 2345678")) << boxes.SeenBoxes()[0].text;
+  }
+  if (had) RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)old, (DWORD)strlen(old) + 1);
+  else RegDeleteValueA(settings, nullptr);
+  RegCloseKey(settings);
+  doc.m_model.db->Release();
+  doc.m_model.db = nullptr;
+  EXPECT_EQ(0u, Node().find("0|")) << Node();
+  EXPECT_EQ(3u, Count("Boards"));
+  EXPECT_EQ(1u, Count("CpBoards"));
+  EXPECT_EQ(3u, Count("MagSlots"));
+  EXPECT_EQ(3u, Count("Cabs"));
+  // The console logged the exchange dialogue beside the program.
+  std::string log = ReadFileBytes(std::string(GetProgramDirectory()) + "mml.log");
+  EXPECT_NE(std::string::npos, log.find("DATE    TIME    ZONE")) << log.size();
 }
 
 }  // namespace
