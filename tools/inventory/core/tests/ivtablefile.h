@@ -42,34 +42,3 @@ inline TMmlDbTable TextTable(const char* name, const std::vector<std::string>& a
                              const std::vector<std::vector<std::string>>& rows) {
   return {name, MmlTextTableFile(attributes, rows)};
 }
-
-// The emulator's I/O group with its table files (ten by default) and the
-// tables.
-inline TMmlEmulatorOptions DbTableExchange(const std::vector<TMmlDbTable>& tables, int files = 10) {
-  TMmlEmulatorOptions options = IoGroupExchange();
-  for (int i = 0; i < files; ++i) {
-    TMmlIoFile file;
-    file.name = "DBTABFILE" + std::to_string(i);
-    file.infinite = true;
-    file.numberedSubfiles = true;
-    file.subfiles = {"0001", "0002"};
-    options.ioGroup.files.push_back(file);
-  }
-  options.ioGroup.tables = tables;
-  options.ioGroup.orderedRemoval = true;
-  return options;
-}
-
-// The exchange with its table files on the adjunct processor of a Sarnex
-// 40 node, their subfiles generations of ten digits; the I/O group has no
-// table files of its own to tell of.
-inline TMmlEmulatorOptions Sarnex40Exchange(TMmlEmulatorOptions options = DbTableExchange({})) {
-  options.ioGroup.orderedRemoval = false;
-  for (TMmlIoFile& file : options.ioGroup.files) {
-    file.numberedSubfiles = false;
-    file.subfiles = {"0000000004", "0000100000"};
-  }
-  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
-  options.ioGroup.adjunct.on = true;
-  return options;
-}
