@@ -277,45 +277,69 @@ void CALLBACK PickChannel(HWND, UINT, UINT_PTR timer, DWORD) {
   }
 }
 
+// The user's channel directory holding the emulator's channel, for as long
+// as no other program of the prefix changes it; the operator's pick armed.
+class TChannelChoice {
+ public:
+  TChannelChoice(const std::string& folder, int port) : lock("pxtest-nc-registry") {
+    lock.Require();
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\Orvel Kit\\ChnFiles", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &settings, nullptr);
+    DWORD size = sizeof old;
+    had = RegQueryValueExA(settings, nullptr, nullptr, nullptr, (BYTE*)old, &size) == ERROR_SUCCESS;
+    RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)folder.c_str(), (DWORD)folder.size() + 1);
+    written = WriteMmlChannelFile(folder + "\\nodeupdate.chn", "NODE UPDATE EXCHANGE", port, 0, kTargetRavix11);
+    g_pick = "NODE UPDATE EXCHANGE";
+    g_picked = false;
+    timer = SetTimer(nullptr, 0, 50, PickChannel);
+  }
+  ~TChannelChoice() {
+    KillTimer(nullptr, timer);
+    if (had) RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)old, (DWORD)strlen(old) + 1);
+    else RegDeleteValueA(settings, nullptr);
+    RegCloseKey(settings);
+  }
+  bool written = false;
+
+ private:
+  TTestLock lock;
+  HKEY settings = nullptr;
+  char old[MAX_PATH] = "";
+  bool had = false;
+  UINT_PTR timer = 0;
+};
+
+// The document over the test's database with the program's node update.
+struct TUpdatingDocument {
+  explicit TUpdatingDocument(ISqlDb* db) {
+    doc.m_model.db = db;
+    db->AddRef();
+    doc.SetNodeUpdate(ExchangeNodeUpdate());
+  }
+  ~TUpdatingDocument() {
+    doc.m_model.db->Release();
+    doc.m_model.db = nullptr;
+  }
+  CInvtrakDoc doc;
+};
+
 TEST_F(NodeUpdateTest, TheDocumentsFullUpdateRunsOnTheChannelPicked) {
   Disconnect();
   TMmlEmulatorOptions options = DbTableExchange({});
   node.on = true;
   options.ioGroup.node = node;
   emulator.SetOptions(options);
-  // The user's channel directory holds the emulator's channel, for as long
-  // as no other program of the prefix changes it.
-  TTestLock lock("pxtest-nc-registry");
-  lock.Require();
-  const char* key = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
-  HKEY settings = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr));
-  char old[MAX_PATH] = "";
-  DWORD oldSize = sizeof old;
-  bool had = RegQueryValueExA(settings, nullptr, nullptr, nullptr, (BYTE*)old, &oldSize) == ERROR_SUCCESS;
-  RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)folder.c_str(), (DWORD)folder.size() + 1);
-  ASSERT_TRUE(WriteMmlChannelFile(folder + "\\nodeupdate.chn", "NODE UPDATE EXCHANGE", port, 0, kTargetRavix11));
-  CInvtrakDoc doc;
-  doc.m_model.db = db;
-  db->AddRef();
-  doc.SetNodeUpdate(ExchangeNodeUpdate());
-  g_pick = "NODE UPDATE EXCHANGE";
-  g_picked = false;
-  UINT_PTR timer = SetTimer(nullptr, 0, 50, PickChannel);
   {
+    TChannelChoice choice(folder, port);
+    ASSERT_TRUE(choice.written);
+    TUpdatingDocument document(db);
     DialogAnswerer boxes({{IDOK, "", {}, {}}}, IDCANCEL, kTitle, {nullptr, 600000});
-    doc.OnCmdMsg(ID_FULL_UPDATE, 0, nullptr);
-    KillTimer(nullptr, timer);
+    document.doc.OnCmdMsg(ID_FULL_UPDATE, 0, nullptr);
     EXPECT_TRUE(g_picked) << "the selection sheet never listed the channel";
     ASSERT_EQ(1u, boxes.Used()) << PendingMessage();
     EXPECT_EQ(0u, boxes.SeenBoxes()[0].text.find("Node has been updated!")) << boxes.SeenBoxes()[0].text;
     EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("Node id: 2345678")) << boxes.SeenBoxes()[0].text;
   }
-  if (had) RegSetValueExA(settings, nullptr, 0, REG_SZ, (const BYTE*)old, (DWORD)strlen(old) + 1);
-  else RegDeleteValueA(settings, nullptr);
-  RegCloseKey(settings);
-  doc.m_model.db->Release();
-  doc.m_model.db = nullptr;
   EXPECT_EQ(0u, Node().find("0|")) << Node();
   EXPECT_EQ(3u, Count("Boards"));
   EXPECT_EQ(1u, Count("CpBoards"));
@@ -324,6 +348,24 @@ TEST_F(NodeUpdateTest, TheDocumentsFullUpdateRunsOnTheChannelPicked) {
   // The console logged the exchange dialogue beside the program.
   std::string log = ReadFileBytes(std::string(GetProgramDirectory()) + "mml.log");
   EXPECT_NE(std::string::npos, log.find("DATE    TIME    ZONE")) << log.size();
+}
+
+// For scripts/invtrak-shots.sh: the console while the update runs (its
+// table prints slowed) and the closing message, left until answered.
+TEST_F(NodeUpdateTest, DISABLED_PicturesOfAnUpdate) {
+  Disconnect();
+  SetAppTitle("Obrelta");
+  TMmlEmulatorOptions options = DbTableExchange({});
+  options.ioGroup.slowVerb = "DBTSP";
+  options.ioGroup.slowMs = 2000;
+  options.echo = true;
+  node.on = true;
+  options.ioGroup.node = node;
+  emulator.SetOptions(options);
+  TChannelChoice choice(folder, port);
+  TUpdatingDocument document(db);
+  document.doc.OnCmdMsg(ID_FULL_UPDATE, 0, nullptr);
+  EXPECT_EQ(0u, Node().find("0|")) << Node();
 }
 
 }  // namespace
