@@ -9,33 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lmresultview.h"
+#include "resulttest.h"
 
 namespace {
-
-// The analysis document, recorded.
-class TResult : public CDocument, public IAnalysisResult {
- public:
-  ~TResult() override {
-    for (CFileRow* row : rows) delete row;
-  }
-  const std::vector<CFileRow*>& ResultRows() override { return rows; }
-  BOOL IsSaved() override { return saved; }
-  void SaveAnalysisLog() override { ++saves; }
-  std::vector<CFileRow*> rows;
-  BOOL saved = FALSE;
-  int saves = 0;
-};
-
-CFileRecord* File(const char* name, const char* fileClass, const char* expand = "", const char* transfer = "") {
-  CFileRecord* record = new CFileRecord(name, 64, 8, 1200, 3, fileClass);
-  record->m_expand = expand;
-  record->m_transfer = transfer;
-  record->m_volume = "VOL1";
-  record->m_node = "A";
-  record->m_io = "IO1";
-  return record;
-}
 
 // The settings the view reads, in a test application's profile.
 class ResultViewTest : public ::testing::Test {
