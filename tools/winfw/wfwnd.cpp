@@ -118,6 +118,18 @@ void CCmdUI::SetCheck(int check) {
   }
 }
 
+void CCmdUI::SetRadio(BOOL on) {
+  if (m_hMenu) {
+    MENUITEMINFOA item = {sizeof item};
+    item.fMask = MIIM_FTYPE;
+    if (GetMenuItemInfoA(m_hMenu, m_nIndex, TRUE, &item)) {
+      item.fType |= MFT_RADIOCHECK;
+      SetMenuItemInfoA(m_hMenu, m_nIndex, TRUE, &item);
+    }
+  }
+  SetCheck(on ? 1 : 0);
+}
+
 void CCmdUI::SetText(const char* text) {
   if (m_hMenu) {
     UINT state = GetMenuState(m_hMenu, m_nIndex, MF_BYPOSITION);
