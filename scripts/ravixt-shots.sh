@@ -10,7 +10,7 @@
 # progress window (FOLDER/ravixt-console.png, ..., ravixt-cpload.png,
 # ravixt-spload.png, ravixt-splash.png, ravixt-about.png, ravixt-frame.png,
 # ravixt-set-general.png ... ravixt-set-appearance.png, ravixt-error.png,
-# ravixt-progress.png), under
+# ravixt-progress.png, and the file-analysis dialog ravixt-fileanalysis.png), under
 # Xvfb when there is no display. The main frame's picture is taken once
 # the screen has settled, and the script fails when part of it is black
 # (a window that had not painted). Builds what it needs; runs Wine as this
@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures
+xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures loadmeasure_analysis_test_pictures
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
@@ -123,6 +123,9 @@ kill $program 2>/dev/null || true
 # parameter dialogs.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_measure_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter=MeasurementPictures.DISABLED_Pictures) || true
+# The file-analysis dialog with files offered and chosen.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_analysis_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=FileAnalysisPictures.DISABLED_Pictures) || true
 xshots_png "$out"/ravixt-*.bmp
 ls "$out"/ravixt-*.png
 wineserver -k 2>/dev/null || true
