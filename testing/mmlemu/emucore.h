@@ -274,6 +274,7 @@ class TMmlConnection {
   // the client released the session, and the printouts of ordered
   // commands that the next release brings.
   int ioSpg = -1;
+  std::string ioParameters;  // of the I/O-group command being answered
   bool ioReleased = false;
   std::vector<std::string> ioOrdered;
   // The I/O group's files as this connection changed them, and the file

@@ -306,6 +306,8 @@ struct TMmlIoGroupOptions {
   // before the rest.
   std::string slowVerb;
   DWORD slowMs = 0;
+  // Not empty: only the slow verb's answer about this file (FILE=) waits.
+  std::string slowFile;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.
