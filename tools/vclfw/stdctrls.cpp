@@ -113,8 +113,11 @@ void TRadioGroup::SetBounds(int left, int top, int width, int height) {
 void TRadioGroup::Place() {
   MoveWindow(frame_, 0, 0, width_, height_, TRUE);
   if (buttons_.empty()) return;
-  int row = std::max(16, (height_ - 20) / (int)buttons_.size());
-  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetBounds(8, 16 + (int)i * row, width_ - 16, 16);
+  int columns = std::max(1, Columns);
+  int rows = ((int)buttons_.size() + columns - 1) / columns;
+  int row = std::max(16, (height_ - 20) / rows), column = (width_ - 16) / columns;
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->SetBounds(8 + (int)i % columns * column, 16 + (int)i / columns * row, column, 16);
 }
 
 TPanelStatusBar::TPanelStatusBar(TWinControl* parent) {

@@ -53,7 +53,8 @@ class TRadioButton : public TButtonControl {
   bool Command(WORD code) override;
 };
 
-// A framed group of radio buttons, one per item, in one column.
+// A framed group of radio buttons, one per item, in columns filled
+// left to right.
 class TRadioGroup : public TWinControl {
  public:
   explicit TRadioGroup(TWinControl* parent);
@@ -66,6 +67,8 @@ class TRadioGroup : public TWinControl {
   // Checks the item (-1 for none) without calling OnClick.
   void SetItemIndex(int index);
   void SetBounds(int left, int top, int width, int height) override;
+  // Takes effect at the next SetItems or SetBounds.
+  int Columns = 1;
   // The operator chose an item.
   TNotifyEvent OnClick;
 
