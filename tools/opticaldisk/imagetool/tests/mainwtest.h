@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "imageops.h"
+#include "ipclink.h"
 #include "mainw.h"
+#include "newimage.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_program.h"
