@@ -262,6 +262,43 @@ TEST_F(MainwTest, TheUserDefinedCountEnablesOkOnlyInRange) {
   EXPECT_EQ(0, form_->FileList->Count());
 }
 
+TEST_F(MainwTest, AFileCopiedInReplacesAnImageOfItsNameOnlyOnYes) {
+  Open();
+  MakeImage("boot.odi");
+  std::string source = folder_ + "\\boot.odi";
+  ASSERT_TRUE(CreateImageFile(source, 2048, 327680));
+  const std::string before = ReadFileBytes(ImageDir() + "boot.odi");
+  for (int answer : {IDNO, IDYES}) {
+    DialogAnswerer boxes({{IDOK, source, {}, {}}, {answer, "", {}, {}}});
+    form_->ActFromFile->Execute();
+    ASSERT_EQ(2u, boxes.Used());
+    EXPECT_EQ("Copy in to an ODI file from", boxes.SeenBoxes()[0].caption);
+    EXPECT_EQ("File: \"boot.odi\" allready exist, overwrite?", boxes.Texts()[1]);
+    EXPECT_EQ(answer == IDNO ? before : ReadFileBytes(source), ReadFileBytes(ImageDir() + "boot.odi"));
+  }
+}
+
+TEST_F(MainwTest, TheDriveDialogGivesTheSelectedDrive) {
+  Open();
+  TODDsW& dlg = form_->ODDsW;
+  dlg.SetDrives("EG");
+  ASSERT_EQ(2, dlg.Drives->Count());
+  std::string chosen;
+  {
+    WhenShown steps(dlg.Handle(), [&] {
+      SendMessageA(dlg.Drives->Handle(), LB_SETCURSEL, 1, 0);
+      Click(dlg.OKButton->Handle());
+    });
+    chosen = dlg.Select(10, 10);
+  }
+  EXPECT_EQ("G:", chosen);
+  {
+    WhenShown steps(dlg.Handle(), [&] { Click(dlg.CancelButton->Handle()); });
+    chosen = dlg.Select(10, 10);
+  }
+  EXPECT_EQ("", chosen);
+}
+
 TEST_F(MainwTest, RenameMovesTheImageAndAFailedOneIsReported) {
   Open();
   MakeImage("old.odi");
