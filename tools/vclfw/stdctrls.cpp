@@ -11,6 +11,22 @@ void SetGuiFont(HWND window) { SendMessageA(window, WM_SETFONT, (WPARAM)GetStock
 
 }  // namespace
 
+TLabel* AddDialogLabel(TWinControl* form, const AnsiString& caption, int left, int top, int width) {
+  TLabel* label = form->Add(new TLabel);
+  label->Caption = caption;
+  label->FontName = "MS Sans Serif";
+  label->Transparent = true;
+  label->SetBounds(left, top, width, 16);
+  return label;
+}
+
+TEdit* AddDialogEdit(TWinControl* form, const AnsiString& caption, int top, int labelWidth, int width) {
+  AddDialogLabel(form, caption, 12, top + 3, labelWidth);
+  TEdit* edit = new TEdit(form);
+  edit->SetBounds(12 + labelWidth, top, width, 22);
+  return edit;
+}
+
 int EditMaskLength(const AnsiString& mask) {
   AnsiString chars = mask.substr(0, mask.find(';'));
   int length = 0;

@@ -38,6 +38,11 @@ class TEdit : public TWinControl {
   AnsiString last_;
 };
 
+// A dialog's label in the dialogs' font over the form's own background, and
+// a row of a label at the left with an edit beside it.
+TLabel* AddDialogLabel(TWinControl* form, const AnsiString& caption, int left, int top, int width);
+TEdit* AddDialogEdit(TWinControl* form, const AnsiString& caption, int top, int labelWidth, int width);
+
 // The length and case an edit mask asks for: 0 for no limit.
 int EditMaskLength(const AnsiString& mask);
 bool EditMaskUpper(const AnsiString& mask);

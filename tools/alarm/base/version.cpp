@@ -103,6 +103,15 @@ bool ShowSplashBox(HWND parent, const TProductRecord& record, DWORD mode) {
 
 bool ShowAboutBox(HWND owner, const TProductRecord& record) { return SplashLibraryShowAbout(owner, &record); }
 
+bool ShowProgramAboutBox(HWND owner) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  TVersionInfo info(path);
+  TAboutTexts texts;
+  TProductRecord record = MakeAboutRecord(info, texts);
+  return ShowAboutBox(owner, record);
+}
+
 bool ShowStartSplash(const TSettings& settings) {
   if (!settings.GetShowSplashScreen()) return false;
   TProductRecord record = MakeProductRecord(ProductTexts());

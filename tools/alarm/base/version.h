@@ -52,6 +52,8 @@ TProductRecord MakeAboutRecord(const TVersionInfo& info, TAboutTexts& texts);
 bool ShowSplashBox(HWND parent, const TProductRecord& record, DWORD mode);
 // Its about box (loaded for the call); false when it cannot be loaded.
 bool ShowAboutBox(HWND owner, const TProductRecord& record);
+// The about box of the running program's own version (MakeAboutRecord).
+bool ShowProgramAboutBox(HWND owner);
 
 class TSettings;
 // The start's splash: the library's, with the program's product record and

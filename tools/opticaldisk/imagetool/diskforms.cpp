@@ -46,18 +46,11 @@ bool TDiskDialog::Execute(int left, int top) {
 }
 
 TLabel* TDiskDialog::AddLabel(const AnsiString& caption, int left, int top, int width) {
-  TLabel* label = Add(new TLabel);
-  label->Caption = caption;
-  label->FontName = "MS Sans Serif";
-  label->Transparent = true;
-  label->SetBounds(left, top, width, 16);
-  return label;
+  return AddDialogLabel(this, caption, left, top, width);
 }
 
 TEdit* TDiskDialog::AddEdit(const AnsiString& caption, int top, int labelWidth, int width, bool readOnly) {
-  AddLabel(caption, 12, top + 3, labelWidth);
-  TEdit* edit = new TEdit(this);
-  edit->SetBounds(12 + labelWidth, top, width, 22);
+  TEdit* edit = AddDialogEdit(this, caption, top, labelWidth, width);
   edit->SetReadOnly(readOnly);
   return edit;
 }

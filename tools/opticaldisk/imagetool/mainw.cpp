@@ -486,11 +486,4 @@ void Tmainw::ShowLanservice() {
 
 void Tmainw::HelpContents() { ShowDiskmateHelp(Handle(), programDir_, HELP_CONTENTS, 0); }
 
-void Tmainw::About() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  TVersionInfo info(path);
-  TAboutTexts texts;
-  TProductRecord record = MakeAboutRecord(info, texts);
-  ShowAboutBox(Handle(), record);
-}
+void Tmainw::About() { ShowProgramAboutBox(Handle()); }

@@ -382,11 +382,4 @@ void TFMForm::Restore() {
   if (result < 0) throw Exception("The restore from " + from + " did not complete");
 }
 
-void TFMForm::About() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  TVersionInfo info(path);
-  TAboutTexts texts;
-  TProductRecord record = MakeAboutRecord(info, texts);
-  ShowAboutBox(Handle(), record);
-}
+void TFMForm::About() { ShowProgramAboutBox(Handle()); }
