@@ -63,14 +63,6 @@ bool Fail(const char* what) {
   return false;
 }
 
-Bytes BootRequest(uint8_t kind, int32_t block, uint32_t count) {
-  Bytes r(kBootRequestHeader, 0);
-  r[0] = kind;
-  PutBig32(&r[10], (uint32_t)block);
-  PutBig32(&r[14], count);
-  return r;
-}
-
 // The image's sector data at the offset, as WriteImage made it.
 bool Matches(const Bytes& data, int64_t offset) {
   for (size_t i = 0; i < data.size(); i += 509)
@@ -102,15 +94,6 @@ bool Boot(NodeSide& node, int32_t sectors, uint32_t block, Figure& f) {
   return true;
 }
 
-Bytes Transfer(uint16_t count, uint32_t sector) {
-  Bytes t = {1, 2, 3, 4, 5, 6, 7, 8};
-  t.resize(24, 0);
-  t[8] = (uint8_t)(count >> 8);
-  t[9] = (uint8_t)count;
-  PutBig32(&t[16], sector);
-  return t;
-}
-
 bool Reads(NodeSide& node, int32_t sectors, int reads, Figure& f) {
   NodeSignal answer;
   // A look with the medium in, as the node starts using its disk.
@@ -123,7 +106,7 @@ bool Reads(NodeSide& node, int32_t sectors, int reads, Figure& f) {
   double start = Clock();
   for (int i = 0; i < reads; ++i) {
     uint32_t sector = (uint32_t)(i % sectors);
-    if (!node.Signal(kVoddrKey, kOdReadReq, Transfer(kSector, sector))) return Fail("the peer did not send");
+    if (!node.Signal(kVoddrKey, kOdReadReq, TransferRequest(kSector, sector))) return Fail("the peer did not send");
     if (!node.TakeSignal(answer, kDeadline) || answer.head.identity != kOdReadRsp || answer.buffers.size() != 1 ||
         answer.buffers[0].size() != (size_t)kSector)
       return Fail("a read was not answered");

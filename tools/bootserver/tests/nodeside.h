@@ -16,6 +16,7 @@
 #include "ncspackets.h"
 #include "ncssignal.h"
 #include "nodepeer.h"
+#include "servicerequests.h"
 
 // An NCS message the server sent the node.
 struct NodeMessage {
