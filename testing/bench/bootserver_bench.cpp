@@ -142,14 +142,12 @@ double Raw(NodePeer& peer, packet_c& adapter, size_t size, size_t count) {
     sent += n;
     DWORD until = GetTickCount() + 10000;
     while (got < sent && (int)(GetTickCount() - until) < 0) {
-      std::string line = peer.Ask("take");
-      size_t before = got;
+      std::string line = peer.Ask("wait 100");
       for (size_t at = 0; at < line.size(); ++at) {
         if (line.compare(at, 12, "400011000000") == 0) ++got;
         at = line.find(' ', at);
         if (at == std::string::npos) break;
       }
-      if (got == before) Sleep(1);
     }
     if (got < sent) break;  // the rest would be lost too
   }

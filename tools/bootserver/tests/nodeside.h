@@ -83,7 +83,7 @@ class NodeSide {
   std::vector<NodeMessage> Take(size_t count, DWORD ms = 60000) {
     DWORD until = GetTickCount() + ms;
     while (messages_.size() < count && (int)(GetTickCount() - until) < 0)
-      if (!Poll()) Sleep(1);
+      if (!Poll()) Poll("wait 100");
     std::vector<NodeMessage> got;
     size_t n = messages_.size() < count ? messages_.size() : count;
     got.assign(messages_.begin(), messages_.begin() + n);
@@ -120,8 +120,9 @@ class NodeSide {
   size_t framesIn = 0, bytesIn = 0;
 
   // The frames the peer has recorded, each handled; how many there were.
-  size_t Poll() {
-    std::string line = peer_.Ask("take");
+  // "wait MS" waits that long for one when none is there.
+  size_t Poll(const char* ask = "take") {
+    std::string line = peer_.Ask(ask);
     size_t n = 0, at = 0;
     while (at < line.size()) {
       size_t end = line.find(' ', at);
