@@ -59,9 +59,7 @@ void CMainFrame::PostNcDestroy() {
 }
 
 void CMainFrame::OnClose() {
-  CXferdeskDoc* document = nullptr;
-  if (CSingleDocTemplate* docs = dynamic_cast<CSingleDocTemplate*>(AfxGetApp()->GetDocTemplate(0)))
-    document = dynamic_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
+  CXferdeskDoc* document = Document();
   // The document is never saved: a changed one only asks before it goes.
   if (document && document->IsModified() &&
       AfxMessageBox("The changes of this session will be lost. Close Xferdesk?", MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -94,6 +92,8 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
     return FALSE;
   }
   SetWindowText("Xferdesk - " + m_session->GetChannelName());
+  if (CXferdeskDoc* document = Document())
+    if (document->GetRoot()) RebuildTree(*document->GetRoot());
   return TRUE;
 }
 

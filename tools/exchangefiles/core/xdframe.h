@@ -7,7 +7,11 @@
 
 #include "winfw.h"
 #include "xdconsole.h"
+#include "xdcopy.h"
+#include "xdfsobject.h"
 #include "xdmmlsession.h"
+
+class CXferdeskDoc;
 
 // The tree view of the template; it shows nothing yet.
 class CXDTreeView : public CView {};
@@ -32,6 +36,16 @@ class CMainFrame : public CFrameWnd {
   // message; FALSE when any is missing.
   BOOL CheckPrintoutModels(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
+  // A channel opened: the exchange's tree begins again with one Ravix node
+  // of the session's root name and number of SPGs.
+  void RebuildTree(CExchangeObject& root);
+  // The paste: the source copied to the destination by the preferred
+  // method, under the new name when one is given.
+  COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
+  // Null puts the logical copy back; not owned.
+  void SetCopyPreference(const CCopyPreference* preference);
+  // The program's one document, null before it is made.
+  static CXferdeskDoc* Document();
   CMMLSession& GetSession() { return *m_session; }
 
   static const char kNoChannelTitle[];
@@ -54,4 +68,5 @@ class CMainFrame : public CFrameWnd {
   CMMLChannelSession m_ownSession;
   CMMLSession* m_session;
   CMMLConsoleWnd m_console;
+  const CCopyPreference* m_copyPreference = nullptr;
 };

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fakecommands.h"
+#include "treecheck.h"
 #include "xddrives.h"
+#include "xdframe.h"
 #include "xdfsfile.h"
 #include "xdnodes.h"
 #include "xdprops.h"
@@ -13,25 +15,10 @@ namespace {
 
 typedef std::vector<std::string> Calls;
 
-std::vector<std::string> ChildNames(const CFsObject* object) {
-  std::vector<std::string> names;
-  for (int i = 0; i < object->GetChildCount(); ++i) {
-    const KqString& name = object->GetChildAt(i)->GetWholeName();
-    names.push_back(name.Text() ? name.Text() : "");
-  }
-  return names;
-}
-
 CDeviceFileRecord Device(const char* file, int spg, const char* node, const char* io) {
   CDeviceFileRecord record(file, "DEV", "", "", node, io);
   record.m_spg = spg;
   return record;
-}
-
-std::string Value(const CPropertySet& properties, const char* name) {
-  KqString value;
-  if (!properties.FindValue(name, value)) return "<none>";
-  return value.Text() ? value.Text() : "";
 }
 
 class Tree : public ::testing::Test {
@@ -468,6 +455,44 @@ TEST_F(Copying, PcFilesAndTransfers) {
   EXPECT_EQ(0, File("SPG_1\\HD-1\\V\\C\\C-S-G")->Transfer("PCX", 1).Code());
   EXPECT_EQ(14, File("SPG_1\\FD-1 (A)\\D-F")->Transfer("PCX", 0).Code());
   EXPECT_EQ(Calls({"Infti C PCX 0", "Infti C-S-G PCX 1"}), commands.calls);
+}
+
+// ---- the main frame's part
+
+class CChannelOf : public CMMLSession {
+ public:
+  BOOL Create(CWnd*) override { return TRUE; }
+  NCHANNEL SelectChannelFile(const char*) override { return nullptr; }
+  COpResult OpenChannel(NCHANNEL) override { return COpResult(); }
+  CString GetChannelName() override { return "EXCH1"; }
+  NCHANNEL GetChannel() const override { return nullptr; }
+  COpResult CloseChannel() override { return COpResult(); }
+  CString GetRootName() const override { return "Ravix-IO7"; }
+  int GetSpgCount() const override { return 3; }
+};
+
+class CPhysicalCopy : public CCopyPreference {
+ public:
+  int CopyMethod() const override { return 1; }
+};
+
+TEST_F(Copying, TheFrameRebuildsTheTreeAndPastesByThePreferredMethod) {
+  CChannelOf channel;
+  CMainFrame frame(&channel);
+  CFsObject* source = File("SPG_1\\HD-1\\V\\A");
+  CFsObject* destination = File("SPG_1\\HD-1\\V\\C");
+  EXPECT_EQ(0, frame.Paste(source, destination, "").Code());
+  CPhysicalCopy physical;
+  frame.SetCopyPreference(&physical);
+  EXPECT_EQ(0, frame.Paste(source, destination, "B").Code());
+  EXPECT_EQ(14, frame.Paste(source, nullptr, "").Code());
+  EXPECT_EQ(Calls({"Infit 1 A C-A 0", "Infit 1 A B 1"}), commands.calls);
+
+  CExchangeObject root{"Ravix"};
+  root.AddChildAtTail(new CRavixNode(&root, "OLD", 1));
+  frame.RebuildTree(root);
+  ASSERT_EQ(std::vector<std::string>({"Ravix-IO7"}), ChildNames(&root));
+  EXPECT_EQ(std::vector<std::string>({"SPG_0", "SPG_1", "SPG_2"}), ChildNames(root.GetChildAt(0)));
 }
 
 }  // namespace
