@@ -7,6 +7,7 @@
 #include "treecheck.h"
 #include "xddrives.h"
 #include "xdframe.h"
+#include "xdmmlcommands.h"
 #include "xdfsfile.h"
 #include "xdnodes.h"
 #include "xdprops.h"
@@ -455,6 +456,45 @@ TEST_F(Copying, PcFilesAndTransfers) {
   EXPECT_EQ(0, File("SPG_1\\HD-1\\V\\C\\C-S-G")->Transfer("PCX", 1).Code());
   EXPECT_EQ(14, File("SPG_1\\FD-1 (A)\\D-F")->Transfer("PCX", 0).Code());
   EXPECT_EQ(Calls({"Infti C PCX 0", "Infti C-S-G PCX 1"}), commands.calls);
+}
+
+// ---- the command texts and the transfer's outcome
+
+TEST(MediaCommandTexts, OptionalPartsAndSeparators) {
+  struct {
+    KqString text;
+    const char* sent;
+  } cases[] = {
+      {CMMLCommands::InfitText("A", "B", 1), "INFIT:FILE1=A, FILE2=B,PHYSICAL;"},
+      {CMMLCommands::InfitText("A", "B", 2), "INFIT:FILE1=A, FILE2=B;"},
+      {CMMLCommands::InfetText("F", "A", "", "G", "B", "OD-1"), "INFET:FILE1=F,FILE2=G,NODE2=B,IO2=OD-1;"},
+      {CMMLCommands::InfetText("F", "A", "FD-1", "G", "", "OD-1"), "INFET:FILE1=F,NODE1=A,IO1=FD-1,FILE2=G;"},
+      {CMMLCommands::InftiText("F", "PCX", 0), "INFTI:FILE=F,DEST=PCX;"},
+      {CMMLCommands::InftiText("F", "PCX", 1), "INFTI:FILE=F,DEST=PCX,REVERSE;"},
+      {CMMLCommands::InvolText("A", "FD-1", "", 0), "INVOL:NODE=A,IO=FD-1;"},
+      {CMMLCommands::InvolText("A", "FD-1", "APN", 1), "INVOL:NODE=A,IO=FD-1,FORMAT=APN,LCAT;"},
+      {CMMLCommands::InmeiText("A", "FD-1", "", ""), "INMEI:NODE=A, IO=FD-1;"},
+      {CMMLCommands::InmeiText("A", "FD-1", "V", "NSR02"), "INMEI:NODE=A, IO=FD-1,VOL=V,FORMAT=NSR02;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KqString(c.sent), c.text);
+}
+
+TEST(MediaCommandTexts, TheTransfersPrintedResult) {
+  struct {
+    int sent;
+    const char* printed;
+    int code;
+    const char* text;
+  } cases[] = {
+      {0, "EXECUTED", 0, "No error detected"},  {0, "STOPPED", 1, "File transfer stopped"},
+      {0, "FAILED", 1, "File transfer failed."}, {0, "", 0, "No error detected"},
+      {0, "stopped", 0, "No error detected"},   {5, "STOPPED", 5, "Timed out."},
+  };
+  for (const auto& c : cases) {
+    COpResult result = CMMLCommands::TransferOutcome(COpResult(c.sent), c.printed);
+    EXPECT_EQ(c.code, result.Code()) << c.printed;
+    EXPECT_STREQ(c.text, result.CStr()) << c.printed;
+  }
 }
 
 // ---- the main frame's part
