@@ -167,6 +167,16 @@ class TMmlConnection {
   // dump IOFAT ...,HEX; and the ordered INFIR; false when not one of them.
   static bool IoGroupTableVerb(const std::string& verb);
   bool IoGroupTables(const std::string& verb, const char* parameters, bool& alive);
+  // The file tool's media, copy and node verbs (iomedia.cpp); false when
+  // not one of them.
+  static bool IoGroupMediaVerb(const std::string& verb);
+  bool IoGroupMedia(const std::string& verb, const char* parameters, bool& alive);
+  // A copy of the file under the name, a subfile of its composite file
+  // when that is there.
+  void IoGroupAddCopy(const TMmlIoFile& source, const std::string& name, const std::string& volume);
+  TMmlIoDrive* IoGroupDrive(const char* parameters, const char* nodeKey, const char* ioKey);
+  std::vector<TMmlIoDrive> ioDrives;
+  bool ioDrivesTaken = false;
   int ioPrintId = 0;
   // The open database transaction (0: none) and the event its end brings
   // with the next empty command.

@@ -156,7 +156,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   std::string value;
   alive = true;
 
-  if (verb == "IMLIT" || verb == "INMCT") {
+  if (verb == "IMLIT" || verb == "INMCT" || verb == "IMMCT") {
     int spg = -1;
     bool known = false;
     if (MmlParameter(parameters, "SPG", value) && MmlNumber(value, spg))
@@ -187,7 +187,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE" ||
                verb == "INFTI" || verb == "INFUP" || verb == "INFSP" || verb == "INFIC" || verb == "INPFI" ||
                verb == "INPFR" || verb == "INFSI";
-  if (!known && !IoGroupTableVerb(verb)) return false;
+  if (!known && !IoGroupTableVerb(verb) && !IoGroupMediaVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
       NotAccepted(14, "FUNCTION BLOCKED");
@@ -200,6 +200,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     }
   if (IoGroupTables(verb, parameters, alive)) return true;
   if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;
+  if (IoGroupMedia(verb, parameters, alive)) return true;
   if (verb == "INFUP" || verb == "INFSP") {
     if (subMode) {
       NotAccepted(6, "FUNCTION NOT ALLOWED IN DIALOGUE");
@@ -272,11 +273,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     }
     std::string result = taken ? "NOT EXECUTED, FILE EXISTS" : "EXECUTED";
     std::string name = first->name;
-    if (!taken) {
-      TMmlIoFile copy = *first;
-      copy.name = second;
-      ioFiles.push_back(copy);
-    }
+    if (!taken) IoGroupAddCopy(TMmlIoFile(*first), second, first->volume);
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nFILE COPY INTERNAL\r\n" +
                         MmlRow("%-13s %-13s %s", name.c_str(), second.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
@@ -289,8 +286,9 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(7, "FILE NOT FOUND");
       return true;
     }
-    std::string result = dest.empty() ? "FAILED" : "EXECUTED";
+    std::string result = !io.transferResult.empty() ? io.transferResult : dest.empty() ? "FAILED" : "EXECUTED";
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nMANUAL FILE TRANSFER\r\n" +
+                        "FILE          DEST      RESULT\r\n" +
                         MmlRow("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;

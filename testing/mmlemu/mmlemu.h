@@ -195,6 +195,32 @@ struct TMmlLink {
   int spg = 0;
   std::string node = "A";
 };
+// A media drive of an SPG (iomedia.cpp): its device file, of class "DEV",
+// lists the files of the volume loaded as its subfiles.
+struct TMmlIoDrive {
+  int spg = 0;
+  std::string node = "A";
+  std::string io = "FD-1";
+  std::string deviceFile = "FDFILE";
+  // The volume on the medium, whether it is loaded, and its format.
+  std::string volume = "EXT1";
+  bool loaded = true;
+  std::string format = "MSDOS";
+  // The files on the volume, by their whole names (<device file>-<file>
+  // or <device file>-<file>-<generation>).
+  std::vector<std::string> files;
+  // The medium's figures (INMEP).
+  std::string status = "MOUNTED";
+  int sectors = 18, tracks = 80, heads = 2, sizeKb = 1440;
+};
+// A node pair of an SPG (IMCSP in the SPG's IMMCT sub-mode).
+struct TMmlNodePair {
+  int spg = 0;
+  int npair = 1;
+  std::string nodeEx = "A", nodeSb = "B";
+  int cmEx = 1, cmSb = 2;
+  std::string statusEx = "WO", statusSb = "WO", stateEx = "EX", stateSb = "SB", hdState = "OK";
+};
 
 // The I/O-group mode: the verbs below are answered from this model in
 // place of the command table (whose verbs still work for the rest).
@@ -225,6 +251,22 @@ struct TMmlLink {
 //   INFDP; INFDR:FILE=f,DEST=d; INFUE:FILE=f;  FPU files with their
 //                             destinations; a destination removed ("DESTI-
 //                             NATION BUSY" when busy); an FPU file ended
+// The file tool's media and node verbs (iomedia.cpp), in the sub-mode
+// but for DPWSP:
+//   INFIP:FCLASS=c; INFIP:VOL=v;  the file table of a class (the drives'
+//                             device files are class DEV) or of a volume
+//                             of the SPG; INFIP:FILE= of a device file
+//                             lists the files of its volume as subfiles
+//   INVEP:NODE=n,IO=d;        the volume loaded ("NO VOLUME LOADED", 15)
+//   INMEP:NODE=n,IO=d;        "ORDERED", "MEDIA ATTRIBUTES" after the
+//                             release (IO=HD-1 the hard disk)
+//   INVOL; INVOE; INVOI:VOL=v; INMEI[:VOL=v,FORMAT=f];  load, unload,
+//                             insert a volume (emptied), format (emptied);
+//                             "ORDERED", their result after the release
+//   INFET:FILE1=a[,NODE1=,IO1=],FILE2=b[,NODE2=,IO2=];  copies between the
+//                             hard disk and the drives, "ORDERED", "FILE
+//                             COPY EXTERNAL" after the release
+//   IMMCT:SPG=n; IMCSP;       the node pairs of the SPG; DPWSP; the CP state
 //   INFIR:FILE=f;             removes a file of the SPG last entered, on
 //                             its second sending (the first is asked to be
 //                             repeated); in either mode
@@ -295,6 +337,12 @@ struct TMmlIoGroupOptions {
   std::vector<TMmlMeasurementProgram> programs;
   std::vector<TMmlLink> links;
   std::vector<std::string> volumes = {"VOL1", "VOL2"};
+  // The media drives, the node pairs, the CP state (DPWSP) and, when not
+  // empty, the result every INFTI prints.
+  std::vector<TMmlIoDrive> drives;
+  std::vector<TMmlNodePair> nodePairs = {TMmlNodePair()};
+  std::string cpMau = "A-EX", cpSb = "B-SB", cpSbState = "WO";
+  std::string transferResult;
   // The type text of IMHWP; empty: "RAVIX " and the ravix number.
   std::string hardwareType;
   // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
