@@ -396,6 +396,56 @@ TEST_F(MainwTest, TheConfigurationRefusesTheProgramsOwnDirectoryButTheListFollow
   EXPECT_EQ(other, comm.DefDir->Item(0));
 }
 
+TEST_F(MainwTest, DisablingCommunicationWhileAttachedResetsOnlyOnYes) {
+  Open();
+  Tcommw& comm = *form_->Commw;
+  link_.attached = true;
+  for (int answer : {IDNO, IDYES}) {
+    link_.calls.clear();
+    DialogAnswerer boxes(Answers({answer}));
+    {
+      WhenShown steps(comm.Handle(), [&] {
+        SendMessageA(comm.DisableComm->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+        Click(comm.OKButton->Handle());
+      });
+      form_->ActConfigure->Execute();
+    }
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_EQ("Do you really want to reset the communication?", boxes.Texts()[0]);
+    // No: the window talks on, though the stored value stays set.
+    EXPECT_EQ(answer == IDYES, form_->Activation().commDisabled);
+    EXPECT_EQ(answer == IDYES, !link_.calls.empty() && link_.calls.back() == "signal 4");
+    EXPECT_TRUE(TRegister(folder_).ReadDisableComm());
+  }
+}
+
+TEST_F(MainwTest, StatusShowsTheBoxNearTheWindowAndExitEndsTheBootServer) {
+  Open();
+  {
+    DialogAnswerer boxes(Answers({IDOK}));
+    form_->ActStatus->Execute();
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_EQ("Lanservice is not running", boxes.Texts()[0]);
+  }
+  link_.attached = true;
+  link_.calls.clear();
+  SetWindowPos(form_->Handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form_->ActStatus->Execute();
+  EXPECT_EQ((std::vector<std::string>{"position 230 120", "signal 12"}), link_.calls);
+  // Reset asks; No sends nothing.
+  link_.calls.clear();
+  {
+    DialogAnswerer boxes(Answers({IDNO}));
+    form_->ActReset->Execute();
+    ASSERT_EQ(1u, boxes.Used());
+  }
+  EXPECT_TRUE(link_.calls.empty());
+  form_.reset();
+  ASSERT_GE(link_.calls.size(), 2u);
+  EXPECT_EQ("signal 3", link_.calls[link_.calls.size() - 2]);
+  EXPECT_EQ("signal 4", link_.calls.back());
+}
+
 TEST_F(MainwTest, OpenWithoutTheDiskManagerSaysItIsMissing) {
   Open();
   MakeImage("boot.odi");
