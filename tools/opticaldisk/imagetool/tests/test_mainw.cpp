@@ -278,6 +278,33 @@ TEST_F(MainwTest, AFileCopiedInReplacesAnImageOfItsNameOnlyOnYes) {
   }
 }
 
+TEST_F(MainwTest, DeleteAsksAndAFailedOneIsReported) {
+  Open();
+  MakeImage("gone.odi");
+  MakeImage("kept.odi");
+  const std::string kept = ImageDir() + "kept.odi";
+  SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_READONLY);
+  struct {
+    const char* name;
+    int answer;
+    std::vector<std::string> texts;
+    bool exists;
+  } cases[] = {
+      {"gone.odi", IDNO, {"Delete " + ImageDir() + "gone.odi?"}, true},
+      {"gone.odi", IDYES, {"Delete " + ImageDir() + "gone.odi?"}, false},
+      {"kept.odi", IDYES, {"Delete " + kept + "?", "Cannot delete " + kept}, true},
+  };
+  for (auto& c : cases) {
+    Select(c.name);
+    DialogAnswerer boxes(Answers({c.answer, IDOK}));
+    form_->ActDelete->Execute();
+    EXPECT_EQ(c.texts, boxes.Texts()) << c.name;
+    EXPECT_EQ(c.exists, FileExistsAt(ImageDir() + c.name)) << c.name;
+  }
+  SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(1, form_->FileList->Count());
+}
+
 TEST_F(MainwTest, TheDriveDialogGivesTheSelectedDrive) {
   Open();
   TODDsW& dlg = form_->ODDsW;
