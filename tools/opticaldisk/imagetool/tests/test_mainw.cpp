@@ -305,6 +305,17 @@ TEST_F(MainwTest, DeleteAsksAndAFailedOneIsReported) {
   EXPECT_EQ(1, form_->FileList->Count());
 }
 
+TEST_F(MainwTest, CopyOutWritesTheSelectedImageWithTheOdiExtension) {
+  Open();
+  MakeImage("boot.odi");
+  Select("boot.odi");
+  DialogAnswerer boxes({{IDOK, folder_ + "\\saved.img", {}, {}}});
+  form_->ActToFile->Execute();
+  ASSERT_EQ(1u, boxes.Used());
+  EXPECT_EQ("Copy out selected ODI file to", boxes.SeenBoxes()[0].caption);
+  EXPECT_EQ(ReadFileBytes(ImageDir() + "boot.odi"), ReadFileBytes(folder_ + "\\saved.odi"));
+}
+
 TEST_F(MainwTest, TheDriveDialogGivesTheSelectedDrive) {
   Open();
   TODDsW& dlg = form_->ODDsW;
