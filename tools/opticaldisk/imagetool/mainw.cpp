@@ -306,12 +306,16 @@ bool Tmainw::Ask(const std::string& question) {
 void Tmainw::Inform(const std::string& text) {
   ShowMessageBox(Handle(), text, Application->Title, MB_OK | MB_ICONINFORMATION);
 }
-void Tmainw::Error(const std::string& text) { ShowMessageBox(Handle(), text, Application->Title, MB_OK | MB_ICONERROR); }
+void Tmainw::Error(const std::string& text) {
+  ShowMessageBox(Handle(), text, Application->Title, MB_OK | MB_ICONERROR);
+}
 void Tmainw::Warn(const std::string& text) {
   ShowMessageBox(Handle(), text, Application->Title, MB_OK | MB_ICONWARNING);
 }
 
-HBITMAP Tmainw::LampBitmap(TLamp lamp) const { return lamp == kLampGreen ? green_ : lamp == kLampYellow ? yellow_ : red_; }
+HBITMAP Tmainw::LampBitmap(TLamp lamp) const {
+  return lamp == kLampGreen ? green_ : lamp == kLampYellow ? yellow_ : red_;
+}
 
 void Tmainw::SetLamps(TLamp a, TLamp b) {
   lampA_ = a;

@@ -1,5 +1,5 @@
 // The image tool's activation end to end: the main window on the real
-// link, its Activate starting the real lanserve.exe beside it; the boot
+// link makes a new image, and its Activate starting the real lanserve.exe beside it; the boot
 // server attaches, reads the activation and starts its services (report 8,
 // yellow lamps); the node peer, as node 17 (SPG 1, A), connects (lamp A
 // green) and boots from the image (the volume panel follows the boot);
@@ -59,8 +59,15 @@ TEST_F(MainwTest, AnActivationStartsLanserveWhichServesTheImageUntilReset) {
   Application->MainForm = form_.get();
   ASSERT_TRUE(form_->FormCreate());
   form_->Show();
-  ASSERT_TRUE(CreateImageFile(folder_ + "\\boot.odi", 2048, 163840));
-  form_->RefreshList();
+  // The image made as the operator makes it: File, New, 320 MB, "boot".
+  TNeww& neww = form_->Neww;
+  {
+    WhenShown steps(neww.Handle(), [&] {
+      SetText(neww.ImageName->Handle(), "boot");
+      Click(neww.OKButton->Handle());
+    });
+    form_->ActNew[0]->Execute();
+  }
   form_->FileList->SelectName("boot.odi");
   ASSERT_EQ("boot.odi", form_->FileList->SelectedName());
   Tnodew& nodew = form_->Nodew;

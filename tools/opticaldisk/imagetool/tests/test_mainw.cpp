@@ -278,6 +278,44 @@ TEST_F(MainwTest, AFileCopiedInReplacesAnImageOfItsNameOnlyOnYes) {
   }
 }
 
+TEST_F(MainwTest, DeleteAsksAndAFailedOneIsReported) {
+  Open();
+  MakeImage("gone.odi");
+  MakeImage("kept.odi");
+  const std::string kept = ImageDir() + "kept.odi";
+  SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_READONLY);
+  struct {
+    const char* name;
+    int answer;
+    std::vector<std::string> texts;
+    bool exists;
+  } cases[] = {
+      {"gone.odi", IDNO, {"Delete " + ImageDir() + "gone.odi?"}, true},
+      {"gone.odi", IDYES, {"Delete " + ImageDir() + "gone.odi?"}, false},
+      {"kept.odi", IDYES, {"Delete " + kept + "?", "Cannot delete " + kept}, true},
+  };
+  for (auto& c : cases) {
+    Select(c.name);
+    DialogAnswerer boxes(Answers({c.answer, IDOK}));
+    form_->ActDelete->Execute();
+    EXPECT_EQ(c.texts, boxes.Texts()) << c.name;
+    EXPECT_EQ(c.exists, FileExistsAt(ImageDir() + c.name)) << c.name;
+  }
+  SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(1, form_->FileList->Count());
+}
+
+TEST_F(MainwTest, CopyOutWritesTheSelectedImageWithTheOdiExtension) {
+  Open();
+  MakeImage("boot.odi");
+  Select("boot.odi");
+  DialogAnswerer boxes({{IDOK, folder_ + "\\saved.img", {}, {}}});
+  form_->ActToFile->Execute();
+  ASSERT_EQ(1u, boxes.Used());
+  EXPECT_EQ("Copy out selected ODI file to", boxes.SeenBoxes()[0].caption);
+  EXPECT_EQ(ReadFileBytes(ImageDir() + "boot.odi"), ReadFileBytes(folder_ + "\\saved.odi"));
+}
+
 TEST_F(MainwTest, TheDriveDialogGivesTheSelectedDrive) {
   Open();
   TODDsW& dlg = form_->ODDsW;
@@ -394,6 +432,56 @@ TEST_F(MainwTest, TheConfigurationRefusesTheProgramsOwnDirectoryButTheListFollow
   comm.FillHistory();
   ASSERT_GE(comm.DefDir->Count(), 1);
   EXPECT_EQ(other, comm.DefDir->Item(0));
+}
+
+TEST_F(MainwTest, DisablingCommunicationWhileAttachedResetsOnlyOnYes) {
+  Open();
+  Tcommw& comm = *form_->Commw;
+  link_.attached = true;
+  for (int answer : {IDNO, IDYES}) {
+    link_.calls.clear();
+    DialogAnswerer boxes(Answers({answer}));
+    {
+      WhenShown steps(comm.Handle(), [&] {
+        SendMessageA(comm.DisableComm->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+        Click(comm.OKButton->Handle());
+      });
+      form_->ActConfigure->Execute();
+    }
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_EQ("Do you really want to reset the communication?", boxes.Texts()[0]);
+    // No: the window talks on, though the stored value stays set.
+    EXPECT_EQ(answer == IDYES, form_->Activation().commDisabled);
+    EXPECT_EQ(answer == IDYES, !link_.calls.empty() && link_.calls.back() == "signal 4");
+    EXPECT_TRUE(TRegister(folder_).ReadDisableComm());
+  }
+}
+
+TEST_F(MainwTest, StatusShowsTheBoxNearTheWindowAndExitEndsTheBootServer) {
+  Open();
+  {
+    DialogAnswerer boxes(Answers({IDOK}));
+    form_->ActStatus->Execute();
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_EQ("Lanservice is not running", boxes.Texts()[0]);
+  }
+  link_.attached = true;
+  link_.calls.clear();
+  SetWindowPos(form_->Handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form_->ActStatus->Execute();
+  EXPECT_EQ((std::vector<std::string>{"position 230 120", "signal 12"}), link_.calls);
+  // Reset asks; No sends nothing.
+  link_.calls.clear();
+  {
+    DialogAnswerer boxes(Answers({IDNO}));
+    form_->ActReset->Execute();
+    ASSERT_EQ(1u, boxes.Used());
+  }
+  EXPECT_TRUE(link_.calls.empty());
+  form_.reset();
+  ASSERT_GE(link_.calls.size(), 2u);
+  EXPECT_EQ("signal 3", link_.calls[link_.calls.size() - 2]);
+  EXPECT_EQ("signal 4", link_.calls.back());
 }
 
 TEST_F(MainwTest, OpenWithoutTheDiskManagerSaysItIsMissing) {
