@@ -21,7 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures
-command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
+command -v xwininfo >/dev/null && command -v convert >/dev/null && command -v import >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
 xshots_display 81
@@ -96,7 +96,7 @@ geometry() {
 shot=$out/ravixt-main.png
 previous=
 for _ in $(seq 900); do
-  xwd -root -silent | convert xwd:- -crop "$(geometry)" +repage "png:$shot"
+  xshots_screen "$(geometry)" "$shot"
   now=$(convert "$shot" rgb:- | sha1sum)
   [ "$now" = "$previous" ] && break
   previous=$now

@@ -54,6 +54,16 @@ xshots_display() {
   sleep 2
 }
 
+# xshots_screen GEOMETRY FILE: the pixels of the screen within GEOMETRY
+# (WxH+X+Y), windows over windows as they show, as the PNG FILE. Read from
+# the root in one request: `xwd` puts a picture of windows in a colormap of
+# their own (Wine's are) together window by window, and takes a window that
+# lies wholly inside another of that colormap from the one below it, where
+# the server gives the covered part as black.
+xshots_screen() {
+  import -window root -crop "$1" +repage "png:$2"
+}
+
 # xshots_png FILE.bmp...: 24-bit BMP pictures to PNG beside them, with
 # nothing but Python's own library; the BMP files go, missing ones are
 # skipped.

@@ -8,8 +8,6 @@
 
 #include <string>
 
-// Process ids repeat from run to run in a fresh wineserver: a folder left
-// behind by an earlier run is skipped. Empty when no folder can be made.
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
@@ -22,7 +20,9 @@ inline std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-// A new folder in base (which ends with a backslash).
+// A new folder in base (which ends with a backslash). Process ids repeat
+// from run to run in a fresh wineserver: a folder left behind by an earlier
+// run is skipped. Empty when no folder can be made.
 inline std::string NewTestFolderIn(const std::string& base, const char* stem) {
   static int serial = 0;
   for (;;) {
@@ -34,10 +34,19 @@ inline std::string NewTestFolderIn(const std::string& base, const char* stem) {
   }
 }
 
+// Ends the test program when the folder cannot be made (a full disk): its
+// callers would otherwise write their files into the root of the drive.
 inline std::string NewTestFolder(const char* stem) {
   char temp[MAX_PATH];
-  if (!GetTempPathA(sizeof temp, temp)) return std::string();
-  return NewTestFolderIn(temp, stem);
+  std::string dir;
+  if (GetTempPathA(sizeof temp, temp)) dir = NewTestFolderIn(temp, stem);
+  if (dir.empty()) {
+    DWORD error = GetLastError();
+    fprintf(stderr, "no test folder \"%s\" can be made in the temporary folder (error %lu)\n", stem, error);
+    fflush(stderr);
+    ExitProcess(4);
+  }
+  return dir;
 }
 
 // Holds a named mutex for as long as it lives: test programs of one prefix

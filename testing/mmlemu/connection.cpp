@@ -627,7 +627,9 @@ bool TMmlConnection::Command(const std::string& text) {
   if (options.ioGroup.on && options.ioGroup.adjunct.on && IoGroupShell(text)) return true;
   if (options.ioGroup.on) {
     bool alive = true;
-    if (IoGroupCommand(verb, parameters, alive)) return alive;
+    bool handled = IoGroupCommand(verb, parameters, alive);
+    IoGroupLogFiles();
+    if (handled) return alive;
   }
 
   TMmlCommand entry;

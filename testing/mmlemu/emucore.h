@@ -201,6 +201,21 @@ class TMmlConnection {
   // entry of the SPG is listed in the mode the connection is in.
   static bool IoGroupSubModeListing(const std::string& verb);
   bool IoGroupListsSpg(int spg) const;
+  // The file tool's file changes (iofiles.cpp): false when the command is
+  // not one of them.
+  bool IoGroupFileChanges(const std::string& verb, const char* parameters, bool subMode, bool& alive);
+  // An INFIC's change of the file or listed subfile; its result text.
+  std::string IoGroupChange(TMmlIoFile* named, TMmlIoFile* parent, const std::string& name, const char* parameters);
+  // The file whose subfile list names the subfile or generation file; with
+  // listedOnly false also the file its whole name begins with.
+  TMmlIoFile* IoGroupParentOf(const std::string& name, bool listedOnly);
+  // The name and the names below it leave every subfile list.
+  void IoGroupForget(const std::string& name);
+  // A removal is carried out on its second sending: false, with the
+  // request to repeat it, on the first.
+  bool IoGroupRemovalRepeated(const std::string& name);
+  // The files as this connection left them, into its log.
+  void IoGroupLogFiles();
   const std::string& CurrentPrompt() const;
   void NoteAsked(const std::string& negotiation);
 

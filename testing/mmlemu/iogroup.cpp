@@ -79,7 +79,7 @@ void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* para
       NotAccepted(7, "FILE NOT FOUND");
       return;
     }
-    if (named) {
+    if (named || IoGroupParentOf(file, true)) {
       NotAccepted(10, "FILE ALREADY EXISTS");
       return;
     }
@@ -95,6 +95,7 @@ void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* para
     if (MmlParameter(parameters, "TYPE", value)) created.type = value;
     if (MmlParameter(parameters, "FCLASS", value)) created.fileClass = value;
     ioFiles.push_back(created);
+    if (TMmlIoFile* owner = IoGroupParentOf(file, false)) owner->subfiles.push_back(created.name);
   } else if (verb == "IOIOI") {
     std::string device;
     bool taken = !MmlParameter(parameters, "IO", device);
@@ -118,6 +119,7 @@ void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* para
       return;
     }
     named->destination = value;
+    if (strstr(("," + MmlUpper(parameters) + ",").c_str(), ",POLL,")) named->poll = "YES";
   } else if (verb == "INFCC") {
     MmlParameter(parameters, "REMOVE", named->removeTime);
   } else if (verb == "IOAFC") {
@@ -178,7 +180,8 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE" ||
-               verb == "INFTI" || verb == "INFUP" || verb == "INFSP";
+               verb == "INFTI" || verb == "INFUP" || verb == "INFSP" || verb == "INFIC" || verb == "INPFI" ||
+               verb == "INPFR" || verb == "INFSI";
   if (!known && !IoGroupTableVerb(verb) && !IoGroupMediaVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
@@ -191,6 +194,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       return true;
     }
   if (IoGroupTables(verb, parameters, alive)) return true;
+  if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;
   if (IoGroupMedia(verb, parameters, alive)) return true;
   if (verb == "INFUP" || verb == "INFSP") {
     if (subMode) {
@@ -320,19 +324,17 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       return true;
     }
     // The exchange removes a file only when asked twice.
-    if (ioRemovalAsked != named->name) {
-      ioRemovalAsked = named->name;
-      pending += "\r\nREPEAT COMMAND TO REMOVE " + named->name + "\r\n" + CurrentPrompt();
-      return true;
-    }
-    ioRemovalAsked.clear();
+    if (!IoGroupRemovalRepeated(named->name)) return true;
     std::string result = named->device.empty() && !named->infinite && named->destination.empty()
                              ? "EXECUTED"
                              : "NOT EXECUTED, FILE IN USE";
+    if (named->protectedFile) result = "NOT EXECUTED, FILE PROTECTED";
     std::string name = named->name;
-    if (result == "EXECUTED" && !named->staysOnRemoval)
+    if (result == "EXECUTED" && !named->staysOnRemoval) {
       for (size_t i = 0; i < ioFiles.size(); ++i)
         if (&ioFiles[i] == named) ioFiles.erase(ioFiles.begin() + i);
+      IoGroupForget(MmlUpper(name));
+    }
     alive = IoGroupPrintout("FILE REMOVING RESULT",
                             ResultRows("FILE          RESULT", MmlRow("%-13s %s", name.c_str(), result.c_str())), verb);
     return true;

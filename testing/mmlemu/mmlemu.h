@@ -79,6 +79,15 @@ struct TMmlIoFile {
   // IOIFP writes its subfiles as numbers of four digits ("0003") in place
   // of their names; subfiles then names the numbers.
   bool numberedSubfiles = false;
+  // The fields of a keyed file (INFIC adds them or redefines one) and the
+  // protection (INPFI, INPFR: a protected file is neither changed nor
+  // removed).
+  struct TField {
+    std::string type;
+    int start = 0, length = 0;
+  };
+  std::vector<TField> fields;
+  bool protectedFile = false;
 };
 // A database table of the exchange and the bytes of its table file.
 struct TMmlDbTable {
@@ -212,6 +221,22 @@ struct TMmlNodePair {
 //   INFIR:FILE=f;             removes a file of the SPG last entered, on
 //                             its second sending (the first is asked to be
 //                             repeated); in either mode
+// A subfile or generation file ("F-1", "F-1-2") is its file's subfile list
+// entry, or a file of its own that INFII created (also put in that list);
+// INFIP:FILE= shows a listed one with its file's attributes, INFIR takes
+// it and those below it off the list. The file tool's changes
+// (iofiles.cpp):
+//   INFIC:FILE1=a,FILE2=b;    a new name (the names below it follow);
+//   INFIC:FILE1=f,SIZE=s,EXP=e;  size and expansion;
+//   INFIC:FILE1=f,FTYPE=,FSTART=,FLENGTH=[:FTYPE=,...];  fields added to a
+//                             keyed file; with FNO=n field n redefined;
+//                             each in the sub-mode, "ORDERED", the "FILE
+//                             CHANGING RESULT" after the release
+//   INPFI:FILE=f; INPFR:FILE=f;  protection on and off ("EXECUTED")
+//   INFDI:FILE=f,DEST=d,POLL;  the destination polled
+//   INFSI:FILE=f-n;           the subfile into its file's FPU definition
+//                             (fault 15 when the file has no destination)
+//   INFUE:FILE=f,DEST=d;      takes one destination off
 // The definitions of a result file, each answered "EXECUTED":
 //   INFII:FILE=f,RLENGTH=,SIZE=,EXP=,VOL=,TYPE=,FCLASS=;  (in the sub-mode)
 //                             creates a file of the SPG entered (fault 10
@@ -474,6 +499,8 @@ struct TMmlClientLog {
   // whether it came to its end.
   std::vector<std::string> vt100Answers;
   bool vt100Ended = false;
+  // The I/O-group mode: its files as the last command left them.
+  std::vector<TMmlIoFile> ioFiles;
 };
 
 struct TMmlEmulatorCore;

@@ -3,6 +3,7 @@
 #include <ctype.h>
 
 #include "fileversion.h"
+#include "logform.h"
 #include "ncpstatus.h"
 
 namespace {
@@ -74,9 +75,7 @@ TNCPForm::TNCPForm(NcpServices& services, const AnsiString& imagePath)
   };
   ExitButton = button("Reset Comm", "Exit Lan Service Application. This disables communication with the SP.",
                       [this] { ResetComm(); });
-  LogButton = button("Log", "Show the log window", [this] {
-    if (OnShowLog) OnShowLog();
-  });
+  LogButton = button("Log", "Show the log window", [this] { ShowLog(); });
   AboutButton = button("&About", "", [this] {
     if (OnShowAbout) OnShowAbout();
   });
@@ -271,6 +270,13 @@ void TNCPForm::ResetComm() {
   ExitButton->SetEnabled(false);
   StopServices();
   Close();
+}
+
+void TNCPForm::ShowLog() {
+  if (!LogWindow) return;
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  LogWindow->ShowNear(true, r.left, r.bottom - r.top, r.top);
 }
 
 void TNCPForm::ShowNodes() {

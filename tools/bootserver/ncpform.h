@@ -45,6 +45,7 @@ class TNCPForm : public TForm {
   void LinkCommand(uint8_t code);
   void ToggleDetails();
   void ResetComm();
+  void ShowLog();
 
   bool ServicesRunning() const { return running_; }
   int ActiveNode() const { return activeNode_; }
@@ -56,8 +57,8 @@ class TNCPForm : public TForm {
   TLabel *MOdAct, *OdMessCnt, *OdMessRate;
   TButton *ExitButton, *LogButton, *AboutButton, *DetailButton, *CloseButton;
   TTimer TWUpdateSample, BootContTimer, OdMRateTimer;
-  // Shown by "Log" and "&About"; the program sets them.
-  std::function<void()> OnShowLog;
+  // Shown by "Log" (below the window) and "&About"; the program sets them.
+  class TLogForm* LogWindow = nullptr;
   std::function<void()> OnShowAbout;
 
  protected:

@@ -17,6 +17,7 @@
 #include "wfframe.h"
 #include "wfgdi.h"
 #include "wfviews.h"
+#include "wfform.h"
 #include "wfgrid.h"
 #include "wftree.h"
 #include "wftreelist.h"

@@ -262,4 +262,68 @@ TEST_F(IoGroup, TrafficRecordingGroupsAndTheirTimeTable) {
   Expect(other, cases);
 }
 
+// The file tool's changes: protection guards a file; a new name takes
+// the subfiles along; fields go to a keyed file only; the changes' results
+// follow the release; a listed subfile answers with its file's attributes,
+// goes into the FPU definition of its file and is removed on the second
+// sending; one destination is taken off. The log holds the files.
+TEST_F(IoGroup, FileToolChangesAndTheirResults) {
+  emulator.Stop();
+  TMmlIoFile& file = options.ioGroup.files[0];
+  file.type = "KEY";
+  file.subfiles = {"RESCP1-1", "RESCP1-1-2"};
+  file.moreDestinations = {"DCSSTAT"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  TRawClient other;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_EQ("<", other.ReadUntil("<"));
+  std::vector<TStep> cases = {
+      {"INFIC:FILE1=RESCP1,FILE2=RESCP2;", "<", "FAULT CODE 4", nullptr},
+      {"INPFI:FILE=RESCP1;", "<", "EXECUTED", "NOT"},
+      {"INFDI:FILE=RESCP1,DEST=CPSTAT,POLL;", "<", "EXECUTED", "NOT"},
+      {"INFSI:FILE=RESCP1-1;", "<", "EXECUTED", "NOT"},
+      {"INFSI:FILE=RESCP1-9;", "<", "FAULT CODE 7", nullptr},
+      {"INFUE:FILE=RESCP1,DEST=DCSSTAT;", "<", "FILE REMOVAL RESULT", "NOT"},
+      {"INFUE:FILE=RESCP1,DEST=DCSSTAT;", "<", "NOT EXECUTED, NO SUCH DESTINATION", nullptr},
+      {"INMCT:SPG=0;", ":", "", nullptr},
+      {"INFIC:FILE1=RESCP1,SIZE=300,EXP=10;", ":", "ORDERED", nullptr},
+      {"INFIP:FILE=RESCP1-1;", ":", "RESCP1-1      KEY   SEQ     80       8    100   50\r\nSUBFILES\r\nRESCP1-1-2",
+       nullptr},
+      {"INFIR:FILE=RESCP1-1-2;", ":", "REPEAT COMMAND", "RESULT"},
+      {"INFIR:FILE=RESCP1-1-2;", ":", "FILE REMOVING RESULT", "NOT"},
+  };
+  Expect(other, cases);
+  other.Send("\x04");
+  EXPECT_TRUE(Holds(other.ReadUntil("END\r\n"), "FILE CHANGING RESULT\r\nFILE          RESULT\r\n"
+                                                  "RESCP1        NOT EXECUTED, FILE PROTECTED"));
+  cases = {
+      {"INPFR:FILE=RESCP1;", "<", "EXECUTED", "NOT"},
+      {"INMCT:SPG=0;", ":", "", nullptr},
+      {"INFIC:FILE1=RESCP1,FTYPE=KEY,FSTART=1,FLENGTH=4:FTYPE=DATA,FSTART=5,FLENGTH=6;", ":", "ORDERED", nullptr},
+      {"INFIC:FILE1=RESCP1,FNO=2,FTYPE=DATA,FSTART=5,FLENGTH=9;", ":", "ORDERED", nullptr},
+      {"INFIC:FILE1=RESCP1,FNO=3,FTYPE=DATA,FSTART=5,FLENGTH=9;", ":", "ORDERED", nullptr},
+      {"INFIC:FILE1=RESCP1,FILE2=RESCP2;", ":", "ORDERED", nullptr},
+  };
+  Expect(other, cases);
+  other.Send("\x04");
+  std::string results = other.ReadUntil("NO SUCH FIELD\r\nEND\r\n");
+  EXPECT_TRUE(Holds(results, "FILE CHANGING RESULT")) << results;
+  EXPECT_TRUE(Holds(other.ReadUntil("END\r\n"), "RESCP1        EXECUTED"));
+  std::vector<TMmlIoFile> files = emulator.Client(1).ioFiles;
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("RESCP2", files[0].name);
+  EXPECT_EQ((std::vector<std::string>{"RESCP2-1"}), files[0].subfiles);
+  EXPECT_EQ("CPSTAT", files[0].destination);
+  EXPECT_TRUE(files[0].moreDestinations.empty());
+  EXPECT_EQ("YES", files[0].poll);
+  ASSERT_EQ(1u, files[0].fpuSubfiles.size());
+  EXPECT_EQ("RESCP1-1", files[0].fpuSubfiles[0].name);
+  EXPECT_EQ(100, files[0].size) << "the protected file kept its size";
+  EXPECT_FALSE(files[0].protectedFile);
+  ASSERT_EQ(2u, files[0].fields.size());
+  EXPECT_EQ(9, files[0].fields[1].length);
+}
+
 }  // namespace
+

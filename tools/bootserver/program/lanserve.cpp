@@ -57,11 +57,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TNCPForm form(services, image);
     Taboutw about(path);
     form.OnShowAbout = [&] { about.ShowModal(); };
-    form.OnShowLog = [&] {
-      RECT r;
-      GetWindowRect(form.Handle(), &r);
-      log_form.ShowNear(true, r.right, r.bottom - r.top, r.top);
-    };
+    form.LogWindow = &log_form;
     Application->MainForm = &form;
     ShowWindow(form.Handle(), SW_SHOWMINNOACTIVE);
     Application->Run();

@@ -9,6 +9,7 @@
 
 #include "logform.h"
 #include "ncpform.h"
+#include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "shotsave.h"
 
@@ -68,6 +69,12 @@ class NcpFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Application->Title = "Lan Service";
+    Open();
+  }
+  // The window and the monitor, attached to each other.
+  void Open() {
+    monitor.reset();
+    form.reset();
     form.reset(new TNCPForm(services));
     monitor.reset(new TIPCMonitor(5151));
     monitor->OnSignal = [this](const LinkData& d) { reports.Add(d); };
@@ -205,6 +212,96 @@ TEST_F(NcpFormTest, DetailsTogglesTheBootGroupAndTheButtonText) {
   EXPECT_EQ(form->DetailButton->Caption(), "&Details >>");
 }
 
+TEST_F(NcpFormTest, ResetCommAsksOnceOrTwiceAndOnlyBothYesesStopTheServicesAndClose) {
+  const std::string first =
+      "Are you sure you want to close Lan Service now?\rThis operation will disable the ability to communicate with "
+      "the SP!";
+  const std::string second =
+      "Lan Service is currently connected.\rThis operation will disable communication with the SP!\rAre you really "
+      "sure you want to disconnect now?";
+  struct Case {
+    bool running;
+    std::vector<int> answers;
+    size_t boxes;
+    bool closed;
+  } cases[] = {
+      {false, {IDNO}, 1, false},
+      {false, {IDYES}, 1, true},
+      {true, {IDNO}, 1, false},
+      {true, {IDYES, IDNO}, 2, false},
+      {true, {IDYES, IDYES}, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (&c - cases));
+    if (&c != cases) Open();
+    services.starts = services.stops = 0;
+    if (c.running) {
+      monitor->SetActivation("C:\\images\\spg1.odi", 'A', 1);
+      Command(lcActivate);
+      ASSERT_TRUE(PumpUntil([&] { return form->ServicesRunning(); }, kDeadline));
+    }
+    form->Show();
+    std::vector<DialogAnswerer::Answer> script;
+    for (int a : c.answers) script.push_back({a, "", {}, {}});
+    DialogAnswerer answerer(script, IDNO, "Confirm", {nullptr, kDeadline});
+    form->ExitButton->Click();
+    PumpFor(300);
+    ASSERT_FALSE(answerer.TimedOut());
+    std::vector<std::string> texts = answerer.Texts();
+    ASSERT_EQ(texts.size(), c.boxes);
+    EXPECT_EQ(texts[0], first);
+    if (c.boxes > 1) EXPECT_EQ(texts[1], second);
+    EXPECT_EQ(services.stops, c.closed && c.running ? 1 : 0);
+    EXPECT_EQ(form->ServicesRunning(), c.running && !c.closed);
+    EXPECT_EQ(form->ExitButton->Enabled(), !c.closed);
+    EXPECT_EQ(IsWindowVisible(form->Handle()) != FALSE, !c.closed);
+    if (c.closed && c.running) EXPECT_TRUE(PumpUntil([&] { return reports.Has(lrStopping); }, kDeadline));
+  }
+}
+
+TEST_F(NcpFormTest, LogShowsTheLogWindowBelowTheStatusWindow) {
+  TLogForm log;
+  form->LogWindow = &log;
+  SetWindowPos(form->Handle(), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form->Show();
+  form->LogButton->Click();
+  RECT status;
+  GetWindowRect(form->Handle(), &status);
+  EXPECT_TRUE(log.Visible());
+  EXPECT_EQ(log.Caption(), "Lan Service - Log");
+  EXPECT_EQ(log.Left(), status.left + 23);
+  EXPECT_EQ(log.Top(), status.bottom);
+}
+
+// The lamp: lit by a message at the next tick, out once more than 2
+// seconds of ticks have passed without one.
+TEST_F(NcpFormTest, TheLampStaysLitTwoSecondsAfterTheLastMessage) {
+  ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDOFF"; }, kDeadline));
+  form->ReceiveVoddrMsg(3, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDON"; }, kDeadline));
+  DWORD lit = GetTickCount();
+  EXPECT_EQ(form->OdMessCnt->Caption, "1");
+  EXPECT_EQ(form->MOdAct->Caption, "Read");
+  ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDOFF"; }, kDeadline));
+  EXPECT_GE(GetTickCount() - lit, 2000u);
+
+  // Boot messages keep it lit while they come more often than that.
+  form->ReceiveBootMsg(6, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDON"; }, kDeadline));
+  bool stayed = true;
+  for (int i = 0; i < 10; ++i) {
+    form->ReceiveBootMsg(6, 0);
+    PumpUntil([&] {
+      stayed = stayed && form->OdLedImage->Caption == "LEDON";
+      return false;
+    }, 400);
+  }
+  EXPECT_TRUE(stayed);
+  lit = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDOFF"; }, kDeadline));
+  EXPECT_GE(GetTickCount() - lit, 1600u);
+}
+
 TEST(NcpAbout, TheVersionLabelKeepsTheFirstTwoNumbers) {
   struct Case {
     const char* text;
@@ -242,9 +339,8 @@ TEST_F(NcpFormTest, DISABLED_Pictures) {
   log.AppendLine("12:00:01.120 Lan Service started");
   log.AppendLine("12:00:02.410 Node 17 connected");
   log.AppendLine("12:00:02.950 Boot inquiry from node 17 accepted");
-  RECT r;
-  GetWindowRect(form->Handle(), &r);
-  log.ShowNear(true, r.right, r.bottom - r.top, r.top);
+  form->LogWindow = &log;
+  form->LogButton->Click();
   PumpFor(400);
   EXPECT_TRUE(ShotWindow(folder, log.Handle(), "lanserve-log"));
 }

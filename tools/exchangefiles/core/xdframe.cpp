@@ -18,6 +18,13 @@ const UINT kIndicators[] = {0, ID_INDICATOR_SELECTED, ID_INDICATOR_REFRESH, ID_I
 
 }  // namespace
 
+CMainFrame::CMainFrame() : m_session(&m_ownSession), m_commands(new CMMLCommands(m_ownSession)) {}
+
+CMainFrame::CMainFrame(CMMLSession* session) : m_session(session ? session : &m_ownSession) {
+  if (CMMLChannelSession* channels = dynamic_cast<CMMLChannelSession*>(m_session))
+    m_commands.reset(new CMMLCommands(*channels));
+}
+
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
@@ -55,7 +62,22 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
 void CMainFrame::PostNcDestroy() {
   if (m_console.m_hWnd) m_console.DestroyWindow();
   m_ownSession.Destroy();
+  // The document outlives the frame: its objects must not keep the
+  // frame's command layer.
+  if (CXferdeskDoc* document = Document()) document->GetRoot()->SetCommands(nullptr);
   CFrameWnd::PostNcDestroy();
+}
+
+CXferdeskDoc* CMainFrame::Document() const {
+  CWinApp* app = AfxGetApp();
+  CSingleDocTemplate* docs = app ? dynamic_cast<CSingleDocTemplate*>(app->GetDocTemplate(0)) : nullptr;
+  return docs ? dynamic_cast<CXferdeskDoc*>(docs->GetOnlyDocument()) : nullptr;
+}
+
+void CMainFrame::BindCommands() {
+  CXferdeskDoc* document = Document();
+  if (!document) return;
+  document->GetRoot()->SetCommands(m_session->GetChannel() ? m_commands.get() : nullptr);
 }
 
 void CMainFrame::OnClose() {
@@ -94,6 +116,7 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
   SetWindowText("Xferdesk - " + m_session->GetChannelName());
   if (CXferdeskDoc* document = Document())
     if (document->GetRoot()) RebuildTree(*document->GetRoot());
+  BindCommands();
   return TRUE;
 }
 
@@ -132,6 +155,7 @@ void CMainFrame::ConnectionLost(const char* description, const char* error) {
   // The second report of one loss finds the channel closed.
   if (!m_session->GetChannel()) return;
   m_session->CloseChannel();
+  BindCommands();
   SetWindowText(kNoChannelTitle);
   AfxMessageBox(CString("An error has occurred:\n") + error + "\n\nError description:\n" + description,
                 MB_ICONEXCLAMATION);

@@ -5,10 +5,13 @@
 // operations come later.
 #pragma once
 
+#include <memory>
+
 #include "winfw.h"
 #include "xdconsole.h"
 #include "xdcopy.h"
 #include "xdfsobject.h"
+#include "xdmmlcommands.h"
 #include "xdmmlsession.h"
 
 class CXferdeskDoc;
@@ -19,9 +22,10 @@ class CXDTreeView : public CView {};
 class CMainFrame : public CFrameWnd {
  public:
   // The program's frame, on its own channel session.
-  CMainFrame() : m_session(&m_ownSession) {}
-  // A frame on the given session (not owned).
-  explicit CMainFrame(CMMLSession* session) : m_session(session ? session : &m_ownSession) {}
+  CMainFrame();
+  // A frame on the given session (not owned). The objects reach the
+  // exchange through it only when it is a channel session.
+  explicit CMainFrame(CMMLSession* session);
 
   // How long the splash stays, in milliseconds.
   static const UINT kSplashMs = 2500;
@@ -44,9 +48,11 @@ class CMainFrame : public CFrameWnd {
   COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
   // Null puts the logical copy back; not owned.
   void SetCopyPreference(const CCopyPreference* preference);
-  // The program's one document, null before it is made.
-  static CXferdeskDoc* Document();
   CMMLSession& GetSession() { return *m_session; }
+  // Hands the document's objects the command layer over the session while
+  // a channel is open, the null one while none is; called whenever a
+  // channel opens or closes.
+  void BindCommands();
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -65,8 +71,13 @@ class CMainFrame : public CFrameWnd {
   void ConnectionLost(const char* description, const char* error);
 
  private:
+  // The document of the frame's template; null before it is made.
+  CXferdeskDoc* Document() const;
+
   CMMLChannelSession m_ownSession;
   CMMLSession* m_session;
+  // Over the channel session; null on another kind of session.
+  std::unique_ptr<CMMLCommands> m_commands;
   CMMLConsoleWnd m_console;
   const CCopyPreference* m_copyPreference = nullptr;
 };

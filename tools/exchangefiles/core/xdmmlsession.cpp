@@ -431,9 +431,30 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   m_spontaneousText = "";
   XD_STEP(Send(command));
   XD_STEP(Await(WM_XD_ANSWER, 0));
+  // A removal is carried out only when the exchange gets it a second time:
+  // it asks for that, and the second answer is the command's.
+  if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) {
+    Delay(m_delay);
+    XD_STEP(Send(command));
+    XD_STEP(Await(WM_XD_ANSWER, 0));
+    // Asked once more: the exchange did not take it, and no result comes.
+    if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) result = COpResult(kOpNotExecuted, m_answer);
+  }
   // The removal result follows its answer at once.
   if (result.Succeeded() && header != 2) Delay(m_delay);
   XD_STEP(CheckResponse(m_answer.Text()));
+  // An answer that is the result itself, not "ORDERED": no result follows
+  // the release, so nothing is waited for.
+  bool known = header >= 0 && header < kSpontaneousHeaderCount;
+  const char* answered = known && m_answer.Text() && !Holds(m_answer.Text(), "ORDERED")
+                             ? strstr(m_answer.Text(), kSpontaneousHeaders[header])
+                             : nullptr;
+  if (result.Succeeded() && answered) {
+    spontaneous = answered;
+    if (inSubmode) XD_STEP(LeaveSubmode());
+    Delay(m_delay);
+    return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+  }
   if (result.Succeeded()) m_answer = "";
   if (inSubmode) XD_STEP(LeaveSubmode());
   XD_STEP(Release());

@@ -1,6 +1,8 @@
 // The file-system commands on a real channel to the exchange emulator's
 // I/O group, driven by the file objects: the texts sent, the parameter
-// checks that send nothing, and a file read, created and removed.
+// checks that send nothing, a file read, created and removed, new names,
+// fields and size, protection and the file process utility, each checked
+// against the emulator's files afterwards.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string.h>
@@ -14,6 +16,7 @@
 #include "xdfsfile.h"
 #include "xdmmlcommands.h"
 #include "xdmmlsession.h"
+#include "xdpages.h"
 #include "xdprops.h"
 
 namespace {
@@ -49,7 +52,14 @@ TMmlEmulatorOptions IoGroup() {
   TMmlIoFile file;
   file.name = "RESCP1";
   file.subfiles = {"RESCP1-1", "RESCP1-1-2"};
-  options.ioGroup.files = {file};
+  TMmlIoFile keyed;
+  keyed.name = "KEYF";
+  keyed.type = "KEY";
+  keyed.subfiles = {"KEYF-1", "KEYF-1-2", "KEYF-2"};
+  TMmlIoFile simple;
+  simple.name = "PLAIN";
+  simple.device.clear();
+  options.ioGroup.files = {file, keyed, simple};
   return options;
 }
 
@@ -62,8 +72,24 @@ NCHANNEL Channel(int port) {
   int32_t target = 1;
   memcpy(usage + 12, &target, sizeof target);
   NCSetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage);
+  // Short steps: the waits are for the answers, not for the delays.
+  ChannelSettingsRecord settings;
+  memset(&settings, 0, sizeof settings);
+  settings.spgs = 1;
+  settings.delay = 20;
+  NCSetProp(channel, &GUID_XD_CHANNEL_SETTINGS, 0, &settings, sizeof settings);
   return channel;
 }
+
+// Stops the session's operation each time its period is up: a wait that
+// would hang ends cancelled and fails its test.
+struct TWatchdog {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (target) target->PostMessage(WM_XD_STOP);
+  }
+  static CMMLChannelSession* target;
+};
+CMMLChannelSession* TWatchdog::target;
 
 std::string ProgramFolder() {
   char cwd[MAX_PATH];
@@ -84,8 +110,12 @@ class CommandsTest : public ::testing::Test {
     ASSERT_EQ(0, opened.Code()) << opened.CStr();
     ASSERT_TRUE(session.BeginOperation());
     exchange.SetCommands(&commands);
+    TWatchdog::target = &session;
+    watchdog = SetTimer(nullptr, 0, 120000, TWatchdog::Tick);
   }
   void TearDown() override {
+    KillTimer(nullptr, watchdog);
+    TWatchdog::target = nullptr;
     session.EndOperation();
     session.CloseChannel();
     emulator.Stop();
@@ -99,7 +129,27 @@ class CommandsTest : public ::testing::Test {
     return lines;
   }
 
+  // The emulator's file of that name as the last command left it; null
+  // when it has none.
+  const TMmlIoFile* File(const char* name) {
+    files = emulator.Client(1).ioFiles;
+    for (const TMmlIoFile& file : files)
+      if (file.name == name) return &file;
+    return nullptr;
+  }
+  std::vector<std::string> Subfiles(const char* name) {
+    const TMmlIoFile* file = File(name);
+    return file ? file->subfiles : std::vector<std::string>{"(no file)"};
+  }
+  size_t Count(const std::string& line) {
+    size_t count = 0;
+    for (const std::string& each : Sent()) count += each == line;
+    return count;
+  }
+
   TMmlEmulator emulator{IoGroup()};
+  std::vector<TMmlIoFile> files;
+  UINT_PTR watchdog = 0;
   int port = 0;
   CWnd frame;
   CMMLChannelSession session;
@@ -170,12 +220,155 @@ TEST_F(CommandsTest, CreateSubfileSendsOnlyTheName) {
   EXPECT_EQ("INMCT:SPG=0;", sent[0]);
   EXPECT_EQ("INFII:FILE=RESCP1-9;", sent[1]);
   EXPECT_EQ("END;", sent[2]);
-  CSubfile* subfile = new CSubfile(file, "RESCP1-9");
-  file->AddChildAtTail(subfile);
+  EXPECT_EQ((std::vector<std::string>{"RESCP1-1", "RESCP1-1-2", "RESCP1-9"}), Subfiles("RESCP1"));
+  ASSERT_EQ(0, file->Refresh().Code());
+  CFsObject* subfile = file->FindChild("RESCP1-9");
+  ASSERT_NE(nullptr, subfile) << "the listing brings the new subfile";
+  EXPECT_EQ(kFsSubfile, subfile->GetType());
+  EXPECT_EQ(11, file->CreateSubfile("9", "", -1).Code()) << "it exists";
   COpResult read = subfile->Refresh();
   EXPECT_EQ(0, read.Code()) << read.CStr();
   KqString size;
   EXPECT_EQ(0, subfile->GetAttribute(kAttrSize, size, 0).Code());
+}
+
+// The exchange removes a file only when the command comes a second time:
+// the removal is sent again and its result ends the operation, back in
+// the main mode; a protected file stays.
+TEST_F(CommandsTest, RemovalIsSentAgainWhenTheExchangeAsks) {
+  CSimpleFile* file = new CSimpleFile(&exchange, "PLAIN");
+  exchange.AddChildAtTail(file);
+  ASSERT_EQ(0, file->Protect(true).Code());
+  EXPECT_TRUE(File("PLAIN")->protectedFile);
+  COpResult refused = file->Delete();
+  EXPECT_EQ(11, refused.Code()) << refused.CStr();
+  EXPECT_NE(nullptr, strstr(refused.CStr(), "FILE PROTECTED")) << refused.CStr();
+  EXPECT_NE(nullptr, File("PLAIN"));
+  ASSERT_EQ(0, file->Protect(false).Code());
+  EXPECT_FALSE(File("PLAIN")->protectedFile);
+  COpResult removed = file->Delete();
+  ASSERT_EQ(0, removed.Code()) << removed.CStr();
+  EXPECT_EQ(nullptr, File("PLAIN"));
+  EXPECT_EQ(4u, Count("INFIR:FILE=PLAIN;"));
+  EXPECT_EQ(1u, Count("INPFI:FILE=PLAIN;"));
+  EXPECT_EQ(1u, Count("INPFR:FILE=PLAIN;"));
+  EXPECT_FALSE(session.InSubmode());
+
+  // A subfile goes from its file's list with its generation files.
+  CCompositeFile* composite = new CCompositeFile(&exchange, "RESCP1");
+  exchange.AddChildAtTail(composite);
+  ASSERT_EQ(0, composite->Refresh().Code());
+  CFsObject* subfile = composite->FindChild("RESCP1-1");
+  ASSERT_NE(nullptr, subfile);
+  ASSERT_EQ(0, subfile->Delete().Code());
+  EXPECT_TRUE(Subfiles("RESCP1").empty());
+  ASSERT_EQ(0, composite->Refresh().Code());
+  EXPECT_EQ(0, composite->GetChildCount()) << "both vanished children go";
+  // A file that is not there is refused at once.
+  CSimpleFile* none = new CSimpleFile(&exchange, "NONE");
+  exchange.AddChildAtTail(none);
+  EXPECT_EQ(9, none->Delete().Code());
+}
+
+// New names: a composite's subfiles go with it; a subfile keeps its file
+// part and a generation file its file part only; a taken name is refused
+// by the result.
+TEST_F(CommandsTest, NewNamesReachTheExchange) {
+  CCompositeFile* keyed = new CCompositeFile(&exchange, "KEYF");
+  exchange.AddChildAtTail(keyed);
+  ASSERT_EQ(0, keyed->Refresh().Code());
+  ASSERT_EQ(3, keyed->GetChildCount());
+  CFsObject* generation = keyed->FindChild("KEYF-1-2");
+  ASSERT_NE(nullptr, generation);
+  EXPECT_EQ(kFsGenerationFile, generation->GetType());
+  COpResult renamed = generation->Rename("7");
+  ASSERT_EQ(0, renamed.Code()) << renamed.CStr();
+  EXPECT_EQ(1u, Count("INFIC:FILE1=KEYF-1-2,FILE2=KEYF-7;"));
+  EXPECT_EQ((std::vector<std::string>{"KEYF-1", "KEYF-7", "KEYF-2"}), Subfiles("KEYF"));
+  COpResult taken = keyed->FindChild("KEYF-1")->Rename("2");
+  EXPECT_EQ(11, taken.Code()) << taken.CStr();
+  EXPECT_NE(nullptr, strstr(taken.CStr(), "FILE CHANGING RESULT")) << taken.CStr();
+  ASSERT_EQ(0, keyed->FindChild("KEYF-1")->Rename("5").Code());
+  EXPECT_EQ((std::vector<std::string>{"KEYF-5", "KEYF-7", "KEYF-2"}), Subfiles("KEYF"));
+  ASSERT_EQ(0, keyed->Rename("KEYG").Code());
+  EXPECT_EQ(nullptr, File("KEYF"));
+  EXPECT_EQ((std::vector<std::string>{"KEYG-5", "KEYG-7", "KEYG-2"}), Subfiles("KEYG"));
+  EXPECT_FALSE(session.InSubmode());
+}
+
+// Fields go to a keyed file only; one is redefined by its number; size and
+// expansion change, and the size read again is the new one.
+TEST_F(CommandsTest, FieldsAndSizeOfAKeyedFile) {
+  CCompositeFile* keyed = new CCompositeFile(&exchange, "KEYF");
+  exchange.AddChildAtTail(keyed);
+  COpResult added = keyed->AddFields("KEY", 1, 4, "DATA", 5, 6, "", -1, -1);
+  ASSERT_EQ(0, added.Code()) << added.CStr();
+  const TMmlIoFile* changed = File("KEYF");
+  ASSERT_EQ(2u, changed->fields.size());
+  EXPECT_EQ("DATA", changed->fields[1].type);
+  EXPECT_EQ(5, changed->fields[1].start);
+  ASSERT_EQ(0, keyed->ChangeField(2, "DATA", 5, 8).Code());
+  ASSERT_EQ(2u, File("KEYF")->fields.size());
+  EXPECT_EQ(8, File("KEYF")->fields[1].length);
+  COpResult missing = keyed->ChangeField(9, "DATA", 1, 1);
+  EXPECT_EQ(11, missing.Code()) << missing.CStr();
+  KqString size;
+  ASSERT_EQ(0, keyed->Refresh().Code());
+  ASSERT_EQ(0, keyed->GetAttribute(kAttrSize, size, 0).Code());
+  EXPECT_EQ(KqString("100"), size);
+  COpResult resized = keyed->ChangeSize(200, 30);
+  ASSERT_EQ(0, resized.Code()) << resized.CStr();
+  EXPECT_EQ(200, File("KEYF")->size);
+  EXPECT_EQ(30, File("KEYF")->exp);
+  ASSERT_EQ(0, keyed->Refresh().Code());
+  ASSERT_EQ(0, keyed->GetAttribute(kAttrSize, size, 0).Code());
+  EXPECT_EQ(KqString("200"), size);
+  // A file of another type takes none, even past the tool's own check.
+  COpResult sequential = commands.InficFields(0, "RESCP1", -1, "KEY", 1, 4, "", -1, -1, "", -1, -1);
+  EXPECT_EQ(11, sequential.Code()) << sequential.CStr();
+  EXPECT_TRUE(File("RESCP1")->fields.empty());
+}
+
+// A composite's destination, polled; a subfile defines its file first and
+// is then put into the definition; destinations are taken off one by one
+// or all at once; a simple file has none and sends nothing.
+TEST_F(CommandsTest, FileProcessUtilityDefinitions) {
+  CCompositeFile* file = new CCompositeFile(&exchange, "RESCP1");
+  exchange.AddChildAtTail(file);
+  ASSERT_EQ(0, file->Refresh().Code());
+  ASSERT_EQ(0, file->DefineFpu("CPSTAT", 1).Code());
+  EXPECT_EQ("CPSTAT", File("RESCP1")->destination);
+  EXPECT_EQ("YES", File("RESCP1")->poll);
+  COpResult inserted = file->FindChild("RESCP1-1")->DefineFpu("CPSTAT", 0);
+  ASSERT_EQ(0, inserted.Code()) << inserted.CStr();
+  std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ("INFDI:FILE=RESCP1,DEST=CPSTAT;", sent[sent.size() - 2]);
+  EXPECT_EQ("INFSI:FILE=RESCP1-1;", sent.back());
+  const TMmlIoFile* defined = File("RESCP1");
+  ASSERT_EQ(1u, defined->fpuSubfiles.size());
+  EXPECT_EQ("RESCP1-1", defined->fpuSubfiles[0].name);
+  // Without a destination of its file the exchange refuses the subfile.
+  COpResult refused = commands.Infsi("KEYF-1");
+  EXPECT_EQ(11, refused.Code()) << refused.CStr();
+
+  COpResult wrong = file->RemoveFpu("DCSSTAT");
+  EXPECT_EQ(11, wrong.Code()) << wrong.CStr();
+  EXPECT_EQ("CPSTAT", File("RESCP1")->destination);
+  COpResult one = file->RemoveFpu("CPSTAT");
+  ASSERT_EQ(0, one.Code()) << one.CStr();
+  EXPECT_EQ("", File("RESCP1")->destination);
+  ASSERT_EQ(0, file->DefineFpu("CPSTAT", 0).Code());
+  COpResult all = file->RemoveFpu("");
+  ASSERT_EQ(0, all.Code()) << all.CStr();
+  EXPECT_EQ(1u, Count("INFUE:FILE=RESCP1;"));
+  EXPECT_EQ("", File("RESCP1")->destination);
+
+  CSimpleFile* simple = new CSimpleFile(&exchange, "PLAIN");
+  exchange.AddChildAtTail(simple);
+  size_t before = Sent().size();
+  EXPECT_EQ(1, simple->DefineFpu("CPSTAT", 0).Code());
+  EXPECT_EQ(before, Sent().size());
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // a message; the printout models are checked together; the splash closes
 // by itself with Close hidden; the about box has its caption; the
 // document's automation answers "Window", "Quit" and the window's
-// "Visible".
+// "Visible"; while a channel is open the document's objects reach the
+// exchange through the frame's command layer.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <olectl.h>
@@ -13,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "mmlchannel.h"
+#include "mmlemu.h"
 #include "pxtest_answer.h"
 #include "pxtest_dispatch.h"
 #include "pxtest_program.h"
 #include "xdapp.h"
 #include "xddoc.h"
 #include "xdframe.h"
+#include "xdfsfile.h"
 #include "xdmodels.h"
 #include "xdres.h"
 
@@ -341,6 +345,70 @@ TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); }, 60000)) << "Quit closes";
     EXPECT_EQ(0u, answerer.Used()) << "without a question";
   }
+  AfxOleTerm();
+}
+
+// The objects of the document reach the exchange through the frame's
+// command layer while its channel is open, and no exchange before it
+// opens and after the exchange has gone.
+TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
+  TMmlEmulatorOptions options;
+  options.prompt = "\x03<";
+  options.ioGroup.on = true;
+  TMmlIoFile plainFile;
+  plainFile.name = "PLAIN";
+  options.ioGroup.files = {plainFile};
+  TMmlEmulator emulator(options);
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  const std::string channelFile = BesideTest("xdframe-exchange.chn");
+  ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
+  ASSERT_TRUE(AfxOleInit());
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
+                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
+  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
+  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
+  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
+  CMainFrame* frame = dynamic_cast<CMainFrame*>(docs->GetFrame());
+  ASSERT_NE(nullptr, frame);
+  CMMLChannelSession* session = dynamic_cast<CMMLChannelSession*>(&frame->GetSession());
+  ASSERT_NE(nullptr, session);
+  CExchangeObject* root = doc->GetRoot();
+  CSimpleFile* plain = new CSimpleFile(root, "PLAIN");
+  root->AddChildAtTail(plain);
+  EXPECT_EQ(4, plain->Protect(true).Code()) << "no channel yet";
+
+  ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
+  EXPECT_EQ(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  // The channel's tree replaced the objects there were.
+  ASSERT_EQ(1, root->GetChildCount());
+  EXPECT_EQ(kFsRavixNode, root->GetChildAt(0)->GetType());
+  plain = new CSimpleFile(root, "PLAIN");
+  root->AddChildAtTail(plain);
+  ASSERT_TRUE(session->BeginOperation());
+  COpResult protectedResult = plain->Protect(true);
+  session->EndOperation();
+  ASSERT_EQ(0, protectedResult.Code()) << protectedResult.CStr();
+  std::vector<TMmlIoFile> files = emulator.Client(1).ioFiles;
+  ASSERT_EQ(1u, files.size());
+  EXPECT_TRUE(files[0].protectedFile);
+  std::vector<std::string> sent = emulator.Client(1).commands;
+  EXPECT_EQ("INPFI:FILE=PLAIN;", sent.back());
+
+  // The exchange goes: the frame closes the channel, and what the objects
+  // do reaches nothing.
+  {
+    DialogAnswerer answerer({}, IDOK);
+    emulator.Stop();
+    EXPECT_TRUE(PumpUntil([&] { return answerer.SeenBoxes().size() >= 1; }, 60000));
+  }
+  EXPECT_EQ(nullptr, session->GetChannel());
+  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  EXPECT_EQ(4, plain->Protect(false).Code());
+  HWND window = frame->m_hWnd;
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands())) << "the frame's layer went with it";
   AfxOleTerm();
 }
 

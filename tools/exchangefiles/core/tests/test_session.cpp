@@ -297,6 +297,22 @@ TEST_F(SessionTest, SpontaneousResultFollowsTheRelease) {
   session.EndOperation();
 }
 
+// An exchange that asks again for a command sent twice does not take it:
+// no result follows, and the operation ends not executed.
+TEST_F(SessionTest, CommandAskedForAgainAfterItsSecondSendingFails) {
+  emulator.AddRawCommand("INFXR", "\r\nREPEAT COMMAND TO REMOVE RESCP1\r\n");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  KqString result;
+  COpResult refused = session.ExecuteAndWaitSpontaneous("INFXR:FILE=RESCP1;", 0, false, result);
+  EXPECT_EQ(11, refused.Code()) << refused.CStr();
+  EXPECT_NE(nullptr, strstr(refused.CStr(), "REPEAT COMMAND")) << refused.CStr();
+  size_t sent = 0;
+  for (const std::string& line : emulator.Client(1).commands) sent += line == "INFXR:FILE=RESCP1;";
+  EXPECT_EQ(2u, sent);
+  session.EndOperation();
+}
+
 // A decoder that keeps what it was given.
 struct TRecordingDecoder : CPrintoutDecoder {
   COpResult Decode(const char* model, const char* printout) override {
