@@ -47,7 +47,11 @@ bool TMmlConnection::IoGroupPrintout(const std::string& title, const std::vector
   for (const std::string& line : lines) rest += line + "\r\n";
   rest += "END\r\n" + CurrentPrompt();
   const TMmlIoGroupOptions& io = options.ioGroup;
-  if (io.slowVerb.empty() || MmlUpper(io.slowVerb) != verb) return SendPrintout(answer + rest);
+  std::string file;
+  bool slow = !io.slowVerb.empty() && MmlUpper(io.slowVerb) == verb &&
+              (io.slowFile.empty() ||
+               (MmlParameter(ioParameters.c_str(), "FILE", file) && file == MmlUpper(io.slowFile)));
+  if (!slow) return SendPrintout(answer + rest);
   // The first line goes at once, the rest after the pause.
   if (!SendPrintout(answer)) return false;
   if (WaitForSingleObject(core.stopEvent, io.slowMs) == WAIT_OBJECT_0) return false;
@@ -143,6 +147,7 @@ static std::vector<std::string> ResultRows(const char* heading, const std::strin
 
 bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* parameters, bool& alive) {
   const TMmlIoGroupOptions& io = options.ioGroup;
+  ioParameters = parameters;
   if (!ioFilesTaken) {
     ioFiles = io.files;
     ioFilesTaken = true;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every text the emulator sends ends its lines with CR LF. Each answer
@@ -104,6 +105,54 @@ struct TMmlAdjunct {
   // The listings of "hwils", "hwifetch" and "fcc_getbib", line by line.
   std::vector<std::string> hwils, hwifetch, fccGetbib;
 };
+// A node of the inventory program's exchange (ionode.cpp), used when on:
+// its hardware as the tables DBTSP prints in the table file's layout, every
+// value a text:
+//   OMSRNODE      LABEL, DATA (the row commands on it change it for the
+//                 connection: DBTSI adds a label, DBTSC sets its data)
+//   MAGAZINES, CPMAGAZINES  MAGNO, MAGTYPE, CAB, SIDE
+//   BOARDS        MAGNO, SLOT, BOARDTYPE, SERIALNO, BDATE, BTIME
+//   CPBOARDS      MAGNO, SLOT, BOARDTYPE, SERIALNO
+//   MAGSLOTS      MAGTYPE, SLOT, SLOTTYPE
+// CACLP answers "DATE    TIME" with the node's clock; the adjunct
+// processor's "fcc_getbib" and "hwils" list its boards and position when
+// the adjunct's own listings are empty.
+struct TMmlNodeMagazine {
+  std::string magazine, type, cabinet, side;
+};
+struct TMmlNodeBoard {
+  std::string magazine, slot, type, serial;
+  std::string date = "250101", time = "120000";  // YYMMDD, HHMMSS
+};
+struct TMmlNodeSlot {
+  std::string magazineType, slot, slotType;
+};
+// The ten fields of an adjunct processor board, in the listing's order:
+// product name, manufacturing date (YYYYMMDD), serial number, board and
+// PCB revisions, position x and y, PCI bus, device and function numbers.
+struct TMmlAdjunctBoard {
+  std::string fields[10];
+};
+struct TMmlNode {
+  bool on = false;
+  // The clock CACLP prints (YYMMDD, HHMMSS); empty: the PC's clock.
+  std::string clockDate, clockTime;
+  std::vector<std::pair<std::string, std::string>> omsrnode;
+  std::vector<TMmlNodeMagazine> magazines, cpMagazines;
+  std::vector<TMmlNodeBoard> boards, cpBoards;
+  std::vector<TMmlNodeSlot> slots;
+  std::vector<TMmlAdjunctBoard> adjunctBoards;
+  std::string adjunctX = "01", adjunctY = "02";
+  // DBTSP of this table (or DBTSP after this many prints, 0: never) drops
+  // the connection, as a line lost in the middle of an update.
+  std::string dropAtTable;
+  int dropAfterPrints = 0;
+};
+// The bytes of a table file with text attributes and these rows (every
+// value present): header with one entry, structure, rows, the first two
+// padded to their 2048-byte blocks.
+std::string MmlTextTableFile(const std::vector<std::string>& attributes,
+                             const std::vector<std::vector<std::string>>& rows);
 struct TMmlRecordingGroup {
   int trg = 0;
   int rpl = 15;  // recording period length, minutes
@@ -305,6 +354,8 @@ struct TMmlIoGroupOptions {
   // before the rest.
   std::string slowVerb;
   DWORD slowMs = 0;
+  // Not empty: only the slow verb's answer about this file (FILE=) waits.
+  std::string slowFile;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.
@@ -326,6 +377,7 @@ struct TMmlIoGroupOptions {
   // these verbs as to the others.
   std::string commitAction = "COMMITTED";
   TMmlAdjunct adjunct;
+  TMmlNode node;
 };
 
 struct TMmlEmulatorOptions {

@@ -272,6 +272,12 @@ void TNCPForm::ResetComm() {
   Close();
 }
 
+void TNCPForm::ResetMessageCount() {
+  odCount_ = 0;
+  odCountShown_ = 0;
+  SetText(OdMessCnt, "0");
+}
+
 void TNCPForm::ShowLog() {
   if (!LogWindow) return;
   RECT r;
@@ -452,6 +458,14 @@ bool TNCPForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
       BootProgress((int)wParam, (int32_t)lParam);
       result = 0;
       return true;
+    case WM_LBUTTONDOWN: {
+      // The message count is a label the window paints: a click on it
+      // starts the count again.
+      POINT at = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      RECT count = OdMessCnt->BoundsRect();
+      if (OdMessCnt->Visible() && PtInRect(&count, at)) ResetMessageCount();
+      return TForm::Message(message, wParam, lParam, result);
+    }
     default:
       return TForm::Message(message, wParam, lParam, result);
   }

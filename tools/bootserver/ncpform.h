@@ -46,6 +46,8 @@ class TNCPForm : public TForm {
   void ToggleDetails();
   void ResetComm();
   void ShowLog();
+  // A click on the message count.
+  void ResetMessageCount();
 
   bool ServicesRunning() const { return running_; }
   int ActiveNode() const { return activeNode_; }

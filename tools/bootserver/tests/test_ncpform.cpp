@@ -302,6 +302,23 @@ TEST_F(NcpFormTest, TheLampStaysLitTwoSecondsAfterTheLastMessage) {
   EXPECT_GE(GetTickCount() - lit, 1600u);
 }
 
+TEST_F(NcpFormTest, AClickOnTheMessageCountStartsItAgain) {
+  form->ReceiveVoddrMsg(3, 0);
+  form->ReceiveVoddrMsg(2, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdMessCnt->Caption == "2"; }, kDeadline));
+  RECT count = form->OdMessCnt->BoundsRect();
+  LPARAM at = MAKELPARAM(count.left + 4, count.top + 4);
+  SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(form->Handle(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(form->OdMessCnt->Caption, "0");
+  form->ReceiveVoddrMsg(3, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdMessCnt->Caption == "1"; }, kDeadline));
+  // A click beside it leaves the count.
+  at = MAKELPARAM(count.right + 40, count.top + 4);
+  SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(form->OdMessCnt->Caption, "1");
+}
+
 TEST(NcpAbout, TheVersionLabelKeepsTheFirstTwoNumbers) {
   struct Case {
     const char* text;

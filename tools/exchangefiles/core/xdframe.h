@@ -9,9 +9,9 @@
 
 #include "winfw.h"
 #include "xdconsole.h"
+#include "xdmmlcommands.h"
 #include "xdcopy.h"
 #include "xdfsobject.h"
-#include "xdmmlcommands.h"
 #include "xdmmlsession.h"
 
 class CXferdeskDoc;
@@ -48,6 +48,8 @@ class CMainFrame : public CFrameWnd {
   COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
   // Null puts the logical copy back; not owned.
   void SetCopyPreference(const CCopyPreference* preference);
+  // The program's one document, null before it is made.
+  static CXferdeskDoc* Document();
   CMMLSession& GetSession() { return *m_session; }
   // Hands the document's objects the command layer over the session while
   // a channel is open, the null one while none is; called whenever a
@@ -71,9 +73,6 @@ class CMainFrame : public CFrameWnd {
   void ConnectionLost(const char* description, const char* error);
 
  private:
-  // The document of the frame's template; null before it is made.
-  CXferdeskDoc* Document() const;
-
   CMMLChannelSession m_ownSession;
   CMMLSession* m_session;
   // Over the channel session; null on another kind of session.

@@ -1,5 +1,6 @@
 // The main frame's part in the tree: the tree of a channel opened, and the
 // paste of a copied object.
+#include "xddoc.h"
 #include "xdframe.h"
 #include "xdnodes.h"
 
@@ -8,6 +9,12 @@ namespace {
 CLogicalCopyPreference s_logicalCopy;
 
 }  // namespace
+
+CXferdeskDoc* CMainFrame::Document() {
+  CWinApp* app = AfxGetApp();
+  CSingleDocTemplate* docs = app ? dynamic_cast<CSingleDocTemplate*>(app->GetDocTemplate(0)) : nullptr;
+  return docs ? dynamic_cast<CXferdeskDoc*>(docs->GetOnlyDocument()) : nullptr;
+}
 
 void CMainFrame::RebuildTree(CExchangeObject& root) {
   RebuildExchangeTree(root, m_session->GetRootName().GetString(), m_session->GetSpgCount());
