@@ -41,11 +41,8 @@ void TMmlConnection::IoGroupAddCopy(const TMmlIoFile& source, const std::string&
   copy.device.clear();
   copy.destination.clear();
   copy.infinite = false;
-  size_t dash = name.find('-');
-  if (dash != std::string::npos)
-    for (TMmlIoFile& file : ioFiles)
-      if (MmlUpper(file.name) == name.substr(0, dash)) file.subfiles.push_back(name);
   ioFiles.push_back(copy);
+  if (TMmlIoFile* owner = IoGroupParentOf(name, false)) owner->subfiles.push_back(name);
 }
 
 bool TMmlConnection::IoGroupMedia(const std::string& verb, const char* parameters, bool& alive) {
@@ -181,12 +178,9 @@ bool TMmlConnection::IoGroupMedia(const std::string& verb, const char* parameter
     }
     TMmlIoFile copied = *named;
     std::string target = to ? MmlUpper(to->deviceFile) + "-" + second : second;
-    bool there = false, composite = false;
-    size_t dash = target.find('-');
-    for (const TMmlIoFile& file : ioFiles) {
-      there = there || MmlUpper(file.name) == target;
-      composite = composite || (dash != std::string::npos && MmlUpper(file.name) == target.substr(0, dash));
-    }
+    bool there = IoGroupParentOf(target, true) != nullptr;
+    for (const TMmlIoFile& file : ioFiles) there = there || MmlUpper(file.name) == target;
+    const TMmlIoFile* composite = IoGroupParentOf(target, false);
     std::string result = "EXECUTED";
     if (to) {
       if (there) {
@@ -200,10 +194,7 @@ bool TMmlConnection::IoGroupMedia(const std::string& verb, const char* parameter
       if (!composite) {
         result = "NOT EXECUTED, FILE NOT FOUND";
       } else {
-        std::string volume;
-        for (const TMmlIoFile& file : ioFiles)
-          if (MmlUpper(file.name) == target.substr(0, dash)) volume = file.volume;
-        IoGroupAddCopy(copied, target, volume);
+        IoGroupAddCopy(copied, target, std::string(composite->volume));
       }
     }
     ioOrdered.push_back("\r\n" + header + "\r\nFILE COPY EXTERNAL\r\n" +

@@ -517,6 +517,7 @@ class CPhysicalCopy : public CCopyPreference {
 };
 
 TEST_F(Copying, TheFrameRebuildsTheTreeAndPastesByThePreferredMethod) {
+  CWinApp app{"xferdesk tree test"};
   CChannelOf channel;
   CMainFrame frame(&channel);
   CFsObject* source = File("SPG_1\\HD-1\\V\\A");
