@@ -7,6 +7,7 @@
 #include "linktest.h"
 #include "lmanalysis.h"
 #include "lmshellres.h"
+#include "pxtest_wait.h"
 
 namespace {
 
@@ -155,26 +156,6 @@ TEST_F(AnalysisTest, AFailedRunKeepsItsRows) {
   EXPECT_FALSE(sent.SentAny("INFIP:FILE="));
 }
 
-struct TFoundWindow {
-  const char* title;
-  HWND window;
-};
-BOOL CALLBACK FindOwnWindow(HWND window, LPARAM data) {
-  TFoundWindow* found = (TFoundWindow*)data;
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char title[256] = "";
-  GetWindowTextA(window, title, sizeof title);
-  if (process != GetCurrentProcessId() || strcmp(title, found->title) != 0 || !IsWindowVisible(window)) return TRUE;
-  found->window = window;
-  return FALSE;
-}
-HWND OwnWindow(const char* title) {
-  TFoundWindow found = {title, nullptr};
-  EnumWindows(FindOwnWindow, (LPARAM)&found);
-  return found.window;
-}
-
 // "&Stop" in the progress window while the second file's attributes are
 // awaited: the run ends with the cancel code and the first file's row, and
 // sends nothing for the files after it.
@@ -190,7 +171,7 @@ TEST_F(AnalysisTest, StopInTheProgressWindowEndsTheRun) {
   std::thread stopper([&] {
     if (!emulator.WaitFor([&] { return TSentLog(emulator).SentAny("INFIP:FILE=COMP;") || done; }, 600000)) return;
     for (DWORD began = GetTickCount(); !done && GetTickCount() - began < 600000; Sleep(20))
-      if (HWND progress = OwnWindow("RavixTool - Working")) {
+      if (HWND progress = FindOwnWindow(nullptr, "RavixTool - Working")) {
         PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
                      (LPARAM)GetDlgItem(progress, IDC_PROGRESS_STOP));
         pressed = true;
@@ -210,7 +191,7 @@ TEST_F(AnalysisTest, StopInTheProgressWindowEndsTheRun) {
   EXPECT_STREQ("PLAIN", analysis.Rows()[0]->m_record->m_name);
   EXPECT_FALSE(sent.SentAny("INFIP:FILE=NOEXP"));
   EXPECT_FALSE(sent.SentAny("INFUP:FILE="));
-  EXPECT_EQ(nullptr, OwnWindow("RavixTool - Working")) << "the progress window stays";
+  EXPECT_EQ(nullptr, FindOwnWindow(nullptr, "RavixTool - Working")) << "the progress window stays";
 }
 
 }  // namespace
