@@ -2,10 +2,11 @@
 // SQLite data source, with rules for all six classes: every table checked
 // with bare queries; the exchange clock and its 1995 answer; a refused
 // EXHWC asking "Continue?"; an update if changed of a new node turned into
-// a full one, and one with nothing changed; a break while a step runs and a line dropped
-// in the middle, both counted in UpdState with the steps already written
-// kept; the Sarnex 40 adjunct processor's boards; and the document's "Full
-// update" command with the channel picked in the selection sheet.
+// a full one, and one with nothing changed; a break while a step runs and
+// a line dropped in the middle, both counted in UpdState with the steps
+// already written kept; the Sarnex 40 adjunct processor's boards; and the
+// document's "Full update" command with the channel picked in the
+// selection sheet.
 #include <windows.h>
 
 #include <commctrl.h>
