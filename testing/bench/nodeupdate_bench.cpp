@@ -2,7 +2,7 @@
 // magazines from the exchange emulator into a SQLite database, against the
 // emulator traffic alone (a plain client that prints and dumps the same two
 // tables) plus the same SQL statements run by a bare ODBC program.
-//   bench_nodeupdate [--boards N] [--magazines M] [--database DIR]
+//   bench_nodeupdate [--boards N] [--magazines M] [--rounds R] [--database DIR]
 // The database files go to DIR (IVK_TEST_ODBC_DIR, else /tmp), reached
 // through the SQLite ODBC driver named in the connect string.
 // Run on demand from the build's bin folder; it is not a test.
@@ -258,14 +258,16 @@ long CountRows(ISqlDb* db, const char* table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int boardCount = 5000, magazineCount = 500;
+  int boardCount = 5000, magazineCount = 500, rounds = 3;
   const char* dir = getenv("IVK_TEST_ODBC_DIR");
   std::string folder = dir && *dir ? dir : "/tmp";
   for (int i = 1; i + 1 < argc; ++i) {
     if (!strcmp(argv[i], "--boards")) boardCount = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--magazines")) magazineCount = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--database")) folder = argv[i + 1];
+    if (!strcmp(argv[i], "--rounds")) rounds = atoi(argv[i + 1]);
   }
+  if (rounds < 1) rounds = 1;
   if (magazineCount < 1) magazineCount = 1;
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
@@ -296,62 +298,72 @@ int main(int argc, char** argv) {
   int port = emulator.Start();
   if (!port) return 1;
 
-  TDatabase base;
-  std::string connect = Connect(folder, "bench_nodeupdate");
-  if (!Prepared(&base, connect)) {
-    fprintf(stderr, "bench_nodeupdate: the database %s could not be set up: %s\n", connect.c_str(), PendingMessage());
-    return 1;
-  }
+  // One round: the update on a fresh database (its identification not
+  // timed), then the two baselines; the sides follow each other closely so
+  // that a change in the machine's load falls on all alike.
   std::string channels = NewTestFolder("benchnode");
-  NCHANNEL channel = SelectMmlChannel(channels, "BENCH", port, nullptr, kTargetRavix11, 0);
-  ITerminal* terminal = nullptr;
-  IDbs* dbs = nullptr;
-  if (!channel || OpenMmlTerminalOn(nullptr, channel, nullptr, &terminal) < 0 ||
-      CreateDbs(GetProgramDirectory(), terminal, &dbs) < 0) {
-    fprintf(stderr, "bench_nodeupdate: no terminal on the emulator: %s\n", PendingMessage());
-    return 1;
-  }
-  NodeUpdateRecord record;
-  if (IdentifyNode(terminal, dbs, base.db, false, &record) < 0) {
-    fprintf(stderr, "bench_nodeupdate: the node was not identified: %s\n", PendingMessage());
-    return 1;
-  }
-  int client = emulator.ClientCount();
-  size_t commandsBefore = emulator.Client(client).commands.size();
-  PhaseBegin("node-update");
-  LARGE_INTEGER start = Now();
-  long result = UpdateNode(dbs, base.db, &record);
-  double update = Seconds(start, Now());
-  PhaseEnd("node-update", boardCount, "board");
-  size_t commands = emulator.Client(client).commands.size() - commandsBefore;
-  long written = CountRows(base.db, "Boards");
-  dbs->Release();
-  terminal->Release();
-  base.db->Release();
-  if (result < 0 || written != boardCount) {
-    fprintf(stderr, "bench_nodeupdate: the update failed (%ld, %ld boards): %s\n", result, written, PendingMessage());
-    return 1;
-  }
-
-  size_t bytes = 0;
-  PhaseBegin("emulator-traffic");
-  double traffic = Traffic(port, &bytes);
-  PhaseEnd("emulator-traffic", boardCount, "board");
+  size_t commands = 0, bytes = 0;
   long statements = 0;
-  PhaseBegin("bare-sql");
-  double sql = BareSql(Connect(folder, "bench_nodeupdate_bare"), node, &statements);
-  PhaseEnd("bare-sql", boardCount, "board");
-  emulator.Stop();
-  if (traffic < 0 || sql < 0) {
-    fprintf(stderr, "bench_nodeupdate: the baseline did not run (traffic %.2f, sql %.2f)\n", traffic, sql);
-    return 1;
+  std::vector<double> updates, traffics, sqls, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    TDatabase base;
+    std::string connect = Connect(folder, "bench_nodeupdate");
+    if (!Prepared(&base, connect)) {
+      fprintf(stderr, "bench_nodeupdate: the database %s could not be set up: %s\n", connect.c_str(), PendingMessage());
+      return 1;
+    }
+    NCHANNEL channel = SelectMmlChannel(channels, "BENCH", port, nullptr, kTargetRavix11, 0);
+    ITerminal* terminal = nullptr;
+    IDbs* dbs = nullptr;
+    if (!channel || OpenMmlTerminalOn(nullptr, channel, nullptr, &terminal) < 0 ||
+        CreateDbs(GetProgramDirectory(), terminal, &dbs) < 0) {
+      fprintf(stderr, "bench_nodeupdate: no terminal on the emulator: %s\n", PendingMessage());
+      return 1;
+    }
+    NodeUpdateRecord record;
+    if (IdentifyNode(terminal, dbs, base.db, false, &record) < 0) {
+      fprintf(stderr, "bench_nodeupdate: the node was not identified: %s\n", PendingMessage());
+      return 1;
+    }
+    int client = emulator.ClientCount();
+    size_t commandsBefore = emulator.Client(client).commands.size();
+    PhaseBegin("node-update");
+    LARGE_INTEGER start = Now();
+    long result = UpdateNode(dbs, base.db, &record);
+    double update = Seconds(start, Now());
+    PhaseEnd("node-update", boardCount, "board");
+    commands = emulator.Client(client).commands.size() - commandsBefore;
+    long written = CountRows(base.db, "Boards");
+    dbs->Release();
+    terminal->Release();
+    base.db->Release();
+    if (result < 0 || written != boardCount) {
+      fprintf(stderr, "bench_nodeupdate: the update failed (%ld, %ld boards): %s\n", result, written, PendingMessage());
+      return 1;
+    }
+    bytes = 0;
+    PhaseBegin("emulator-traffic");
+    double traffic = Traffic(port, &bytes);
+    PhaseEnd("emulator-traffic", boardCount, "board");
+    PhaseBegin("bare-sql");
+    double sql = BareSql(Connect(folder, "bench_nodeupdate_bare"), node, &statements);
+    PhaseEnd("bare-sql", boardCount, "board");
+    if (traffic < 0 || sql < 0) {
+      fprintf(stderr, "bench_nodeupdate: the baseline did not run (traffic %.2f, sql %.2f)\n", traffic, sql);
+      return 1;
+    }
+    printf("  round %d: update %.2f s, traffic %.2f s, bare SQL %.2f s\n", round + 1, update, traffic, sql);
+    updates.push_back(update);
+    traffics.push_back(traffic);
+    sqls.push_back(sql);
+    ratios.push_back(update / (traffic + sql));
   }
-  printf("bench_nodeupdate: %d boards in %d magazines\n", boardCount, magazineCount);
-  printf("  full update: %.2f s (%u exchange commands)\n", update, (unsigned)commands);
-  printf("  emulator traffic alone: %.2f s (%u bytes)\n", traffic, (unsigned)bytes);
-  printf("  bare ODBC program: %.2f s (%ld statements)\n", sql, statements);
-  double ratio = update / (traffic + sql);
-  printf("  ratio to traffic plus bare SQL: %.3f (goal at most 2)\n", ratio);
+  emulator.Stop();
+  printf("bench_nodeupdate: %d boards in %d magazines, %d rounds (medians)\n", boardCount, magazineCount, rounds);
+  printf("  full update: %.2f s (%u exchange commands)\n", Median(updates), (unsigned)commands);
+  printf("  emulator traffic alone: %.2f s (%u bytes)\n", Median(traffics), (unsigned)bytes);
+  printf("  bare ODBC program: %.2f s (%ld statements)\n", Median(sqls), statements);
+  printf("  ratio to traffic plus bare SQL: %.3f, median of the rounds' ratios (goal at most 2)\n", Median(ratios));
   EndAppContext();
   return 0;
 }

@@ -1,10 +1,12 @@
 // Identification and full updates of the emulator's configured node on the
 // SQLite data source, with rules for all six classes: every table checked
 // with bare queries; the exchange clock and its 1995 answer; a refused
-// EXHWC asking "Continue?"; a break while a step runs and a line dropped
-// in the middle, both counted in UpdState with the steps already written
-// kept; the Sarnex 40 adjunct processor's boards; and the document's "Full
-// update" command with the channel picked in the selection sheet.
+// EXHWC asking "Continue?"; an update if changed of a new node turned into
+// a full one, and one with nothing changed; a break while a step runs and
+// a line dropped in the middle, both counted in UpdState with the steps
+// already written kept; the Sarnex 40 adjunct processor's boards; and the
+// document's "Full update" command with the channel picked in the
+// selection sheet.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -87,6 +89,27 @@ TEST_F(NodeUpdateTest, AFullUpdateFillsEveryTableAndLeavesNoStepMissing) {
   EXPECT_EQ((std::vector<std::string>{"CM1|1|CPU|P1|0|-"}), Rows(kCpBoardRows, kBoardColumns));
   EXPECT_EQ(3u, Count("MagSlots"));
   EXPECT_EQ((std::vector<std::string>{"CM|a", "M1|a", "M2|a"}), Rows("select Cab, Side from Cabs order by Cab", "A#2;A#1"));
+}
+
+TEST_F(NodeUpdateTest, UpdateIfChangedOfANewNodeTurnsIntoAFullUpdateForABoardWithoutMagazine) {
+  ConnectNode(node);
+  NodeUpdateRecord record;
+  long identified = IdentifyNode(terminal, dbs, db, true, &record);
+  ASSERT_EQ(3, identified) << "a new node: both board classes changed; " << PendingMessage();
+  // The boards' magazines are not in the database yet: the full update runs.
+  ASSERT_EQ(0, UpdateNodeIfChanged(dbs, db, &record, identified)) << PendingMessage();
+  EXPECT_EQ(0u, Node().find("0|")) << Node();
+  EXPECT_EQ(2u, Count("Mags"));
+  EXPECT_EQ(3u, Count("Boards"));
+  EXPECT_EQ(0u, Count("Mags where MagNo='?'")) << "no placeholder: the magazines came first";
+  EXPECT_EQ(3u, Count("MagSlots"));
+  // Nothing changed since: the times are written, no table is read.
+  identified = IdentifyNode(terminal, dbs, db, true, &record);
+  ASSERT_EQ(0, identified) << PendingMessage();
+  size_t asked = emulator.Client(emulator.ClientCount()).commands.size();
+  ASSERT_EQ(0, UpdateNodeIfChanged(dbs, db, &record, identified)) << PendingMessage();
+  EXPECT_EQ(asked, emulator.Client(emulator.ClientCount()).commands.size());
+  EXPECT_EQ(0u, Node().find("0|")) << Node();
 }
 
 TEST_F(NodeUpdateTest, AClockAnswerFrom1995GivesThePcsTime) {
