@@ -29,8 +29,9 @@ void CFileRemover::WaitForIdle(DWORD ms) {
   DWORD start = GetTickCount();
   for (;;) {
     MSG msg;
-    if (PeekMessageA(&msg, m_mainWindow, WM_LINK_IDLE, WM_LINK_IDLE, PM_REMOVE)) return;
+    // One look at the queue: the idle message may come between two looks.
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_LINK_IDLE && (!m_mainWindow || msg.hwnd == m_mainWindow)) return;
       if (msg.message == WM_QUIT) {
         PostQuitMessage((int)msg.wParam);
         return;

@@ -402,8 +402,8 @@ TEST(Program, EveryIconHasPicturesOfItsOwn) {
   TGroups groups = {module, {}, 0};
   EnumResourceNamesA(module, RT_GROUP_ICON, CheckGroup, (LONG_PTR)&groups);
   FreeLibrary(module);
-  EXPECT_EQ(7, groups.groups)
-      << "the program's, the alarm, console, stop and progress icons, and the file analysis' two";
+  EXPECT_EQ(11, groups.groups) << "the program's, the alarm, console, stop and progress icons, the file analysis' two "
+                                  "and the file browser's four";
   std::vector<WORD> sorted = groups.pictures;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "two icons share a picture";

@@ -98,12 +98,42 @@ TEST_F(RemoverTest, NumbersEveryRefusal) {
   EXPECT_EQ(0u, description.find("1:  ")) << description;
   EXPECT_TRUE(Holds(description, "\n2:  ") && Holds(description, "\n3:  ")) << description;
   EXPECT_TRUE(InOrder({"INFDR:FILE=RESSP1,DEST=DCSSTAT;", "INMCT:SPG=1;", "INFIR:FILE=RESSP1;", "END;"}));
+  // No device holds it and its destination was refused, not busy.
+  for (const std::string& line : Commands()) EXPECT_FALSE(Holds(line, "IOIOR") || Holds(line, "INFUE")) << line;
   EXPECT_EQ(std::vector<std::string>{"RESSP1"}, Files(1));
   // The next removal starts its report afresh: as a CP file its
   // destination goes, and with it the last hold.
   EXPECT_EQ(0, remover.RemoveFile("RESSP1", 1, 1));
   EXPECT_STREQ("1:  Could not remove infinite sequential file RESSP1.\n", remover.GetErrorInfo().m_headline);
   EXPECT_EQ(std::vector<std::string>{}, Files(1));
+}
+
+// The device list refused: the first numbered failure, and the removal
+// goes on without a device to free; the device still holds the file, so
+// it stays.
+TEST_F(RemoverTest, ARefusedDeviceListIsTheFirstFailureAndTheRemovalGoesOn) {
+  TMmlIoFile file;
+  file.name = "RESCP4";
+  file.destination = "CPSTAT";
+  TMmlEmulatorOptions options = IoGroupOptions();
+  options.ioGroup.files = {file};
+  options.ioGroup.refusedVerbs = {"IOAFP"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  ASSERT_TRUE(link.Create(&host.frame));
+  ASSERT_TRUE(OpenIoGroupLink(link, port, "remover"));
+  CFileRemover remover(link, host.frame.m_hWnd);
+  EXPECT_EQ(0, remover.RemoveFile("RESCP4", 1, 0));
+  EXPECT_STREQ("1:  Could not list alphanumerical file device data.\n"
+               "2:  Could not remove infinite sequential file RESCP4.\n"
+               "3:  Could not remove file RESCP4.\n",
+               remover.GetErrorInfo().m_headline);
+  std::string description = (const char*)remover.GetErrorInfo().m_description;
+  EXPECT_EQ(0u, description.find("1:  ")) << description;
+  EXPECT_TRUE(InOrder({"IOAFP:IO1=ALL;", "IOIFR:FILE=RESCP4;", "INFDR:FILE=RESCP4,DEST=CPSTAT;", "INMCT:SPG=0;",
+                       "INFIR:FILE=RESCP4;"}));
+  for (const std::string& line : Commands()) EXPECT_FALSE(Holds(line, "IOIOR")) << line;
+  EXPECT_EQ(std::vector<std::string>{"RESCP4"}, Files(0));
 }
 
 // An SPG the group lacks: the removal ends there with its own report.
