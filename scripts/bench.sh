@@ -22,9 +22,23 @@ esac
 "$root/scripts/vm/membin" "$build"
 "$root/scripts/wine-prefix" "$build/wineprefix"
 export WINEPREFIX=$build/wineprefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# The boot server's benchmark talks to lanserve.exe over the test network:
+# the namespace, relay and node peer of scripts/ethnet, ended with the run.
+# Its server trace would hold every frame's requests: none unless asked.
+ethnet_pids= ethnet_ns=
+case $name in
+  bench_bootserver)
+    eval "$("$root/scripts/ethnet" "$build/ethnet-bench")"
+    trap '[ -n "$ethnet_pids" ] && kill $ethnet_pids 2>/dev/null; [ -n "$ethnet_ns" ] && ip netns del "$ethnet_ns" 2>/dev/null; true' EXIT
+    [ -n "${TELLARC_NETNS_ENTER:-}" ] || { echo "bench: no network namespace for $name (scripts/ethnet)" >&2; exit 1; }
+    : "${BENCH_REQUESTS:=0}"
+    ;;
+esac
 cd "$build/bin"
 if [ "${BENCH_REQUESTS:-1}" = 0 ]; then
-  exec wine "./$name.exe" "$@"
+  status=0
+  wine "./$name.exe" "$@" || status=$?
+  exit $status
 fi
 status=0
 wine "./$name.exe" "$@" || status=$?

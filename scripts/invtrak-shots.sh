@@ -8,7 +8,10 @@
 # (invtrak-search.png), the about box (invtrak-about.png) and the exit
 # question (invtrak-exit.png) and the console window of a node update with
 # an exchange dialogue in it (invtrak-console.png, shown by a case of
-# inventory_core_test_console). The database is the browse test's (a SQLite
+# inventory_core_test_console), and a full node update of the exchange
+# emulator's node through the document's command: the console while it
+# runs (invtrak-update.png) and the closing message (invtrak-updated.png),
+# shown by a case of inventory_core_test_nodeupdate. The database is the browse test's (a SQLite
 # file behind the data source "Access HVX", filled by one case of
 # inventory_core_test_browse); the program is driven with xdotool. Builds
 # what it needs; runs Wine as this machine allows (scripts/wine-path.sh).
@@ -18,7 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak inventory_core_test_browse inventory_core_test_console pxkeeper
+xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak inventory_core_test_browse inventory_core_test_console \
+  inventory_core_test_nodeupdate pxkeeper
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null &&
   command -v xdotool >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick xdotool >/dev/null
@@ -127,8 +131,17 @@ for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 program=$!
 console=$(wait_for 'IVK - Full update') && { sleep 2; shot "$console" invtrak-console.png; key "$console" alt+F4; } || true
 for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
+
+# A full update: the channel is picked by the case, the console is taken
+# once the node's table prints have begun, the closing message is answered.
+(cd "$build/bin" && wine inventory_core_test_nodeupdate.exe --gtest_also_run_disabled_tests \
+  --gtest_filter=NodeUpdateTest.DISABLED_PicturesOfAnUpdate </dev/null >"$odbc/update.log" 2>&1) &
+program=$!
+update=$(wait_for 'IVK - Full update') && { sleep 16; shot "$update" invtrak-update.png; } || true
+updated=$(wait_for 'Obrelta') && { sleep 1; shot "$updated" invtrak-updated.png; key "$updated" Return; } || true
+for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png
-for f in splash main attributes search about exit console; do
+for f in splash main attributes search about exit console update updated; do
   [ -f "$out/invtrak-$f.png" ] || { echo "invtrak-shots: the picture invtrak-$f.png was not saved" >&2; exit 1; }
 done
 wineserver -k 2>/dev/null || true

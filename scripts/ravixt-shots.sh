@@ -6,11 +6,12 @@
 # entries dialog, the alarm log, the measurement list window and the
 # parameter dialogs and the CP and SP load dialogs, the splash, the about
 # box and the main frame with its tool bar before a channel opens, the
-# settings sheet at each of its six pages, the error dialog and the
-# progress window (FOLDER/ravixt-console.png, ..., ravixt-cpload.png,
+# settings sheet at each of its six pages, the error dialog, the
+# progress window, the file-analysis result view and the file-analysis
+# dialog (FOLDER/ravixt-console.png, ..., ravixt-cpload.png,
 # ravixt-spload.png, ravixt-splash.png, ravixt-about.png, ravixt-frame.png,
 # ravixt-set-general.png ... ravixt-set-appearance.png, ravixt-error.png,
-# ravixt-progress.png), under
+# ravixt-progress.png, ravixt-result.png, ravixt-fileanalysis.png), under
 # Xvfb when there is no display. The main frame's picture is taken once
 # the screen has settled, and the script fails when part of it is black
 # (a window that had not painted). Builds what it needs; runs Wine as this
@@ -20,7 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures
+xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures \
+  loadmeasure_analysis_test_resultpictures loadmeasure_analysis_test_pictures
 command -v xwininfo >/dev/null && command -v convert >/dev/null && command -v import >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
@@ -123,6 +125,12 @@ kill $program 2>/dev/null || true
 # parameter dialogs.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_measure_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter=MeasurementPictures.DISABLED_Pictures) || true
+# The file-analysis result view with its rows and marks.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_analysis_test_resultpictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=ResultPictures.DISABLED_ResultView) || true
+# The file-analysis dialog with files offered and chosen.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_analysis_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=FileAnalysisPictures.DISABLED_Pictures) || true
 xshots_png "$out"/ravixt-*.bmp
 ls "$out"/ravixt-*.png
 wineserver -k 2>/dev/null || true

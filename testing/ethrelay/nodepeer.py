@@ -8,6 +8,8 @@ to PORTFILE, one command a line, one answer line each:
   send HEX                    sends the frame; "ok"
   take                        the recorded frames as hex, blank-separated,
                               oldest first, and forgets them
+  wait MS                     as take, but with none recorded it answers
+                              once one comes, or empty after MS ms
   on OFFSET HEX reply HEX     from now on answers a frame that holds HEX at
                               OFFSET with the reply frame; "ok"
   off                         forgets every answer rule; "ok"
@@ -17,6 +19,7 @@ import os
 import select
 import socket
 import sys
+import time
 
 from ethns import PACKET_OUTGOING, raw_socket
 
@@ -37,8 +40,12 @@ def main():
     frames = []
     rules = []
     clients = {}
+    waiting = {}  # client -> when its wait ends
     while True:
-        ready, _, _ = select.select([raw, server] + list(clients), [], [])
+        timeout = None
+        if waiting:
+            timeout = max(0.0, min(waiting.values()) - time.monotonic())
+        ready, _, _ = select.select([raw, server] + list(clients), [], [], timeout)
         for sock in ready:
             if sock is raw:
                 data, addr = raw.recvfrom(65535)
@@ -56,12 +63,29 @@ def main():
                 chunk = sock.recv(65536)
                 if not chunk:
                     del clients[sock]
+                    waiting.pop(sock, None)
                     sock.close()
                     continue
                 clients[sock] += chunk
                 while b"\n" in clients[sock]:
                     line, clients[sock] = clients[sock].split(b"\n", 1)
+                    words = line.decode().split()
+                    if len(words) == 2 and words[0] == "wait" and words[1].isdigit() and not frames:
+                        waiting[sock] = time.monotonic() + int(words[1]) / 1000.0
+                        continue
+                    if words[:1] == ["wait"] and len(words) == 2 and words[1].isdigit():
+                        line = b"take"
                     sock.sendall((command(line.decode().strip(), raw, frames, rules) + "\n").encode())
+        now = time.monotonic()
+        for sock in [c for c, end in waiting.items() if frames or end <= now]:
+            del waiting[sock]
+            sock.sendall((take(frames) + "\n").encode())
+
+
+def take(frames):
+    taken = " ".join(f.hex() for f in frames)
+    frames.clear()
+    return taken
 
 
 def command(line, raw, frames, rules):
@@ -74,9 +98,7 @@ def command(line, raw, frames, rules):
             raw.send(frame)
             return "ok"
         if words == ["take"]:
-            taken = " ".join(f.hex() for f in frames)
-            frames.clear()
-            return taken
+            return take(frames)
         if len(words) == 5 and words[0] == "on" and words[3] == "reply":
             rules.append((int(words[1]), bytes.fromhex(words[2]), bytes.fromhex(words[4])))
             return "ok"

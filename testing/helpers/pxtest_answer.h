@@ -69,6 +69,7 @@ public:
   struct Seen {
     std::string caption;
     std::string text;  // the static texts of a message box
+    RECT rect;         // where it stood when it was answered
   };
 
   struct Options {
@@ -150,6 +151,7 @@ private:
         return TRUE;
     Seen box;
     box.caption = StoredWindowText(wnd);
+    GetWindowRect(wnd, &box.rect);
     if ((!self->caption.empty() && box.caption != self->caption) ||
         (self->owner && GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner)) {
       for (HWND other : self->others)

@@ -170,6 +170,16 @@ class TMmlConnection {
   // dump IOFAT ...,HEX; and the ordered INFIR; false when not one of them.
   static bool IoGroupTableVerb(const std::string& verb);
   bool IoGroupTables(const std::string& verb, const char* parameters, bool& alive);
+  // The file tool's media, copy and node verbs (iomedia.cpp); false when
+  // not one of them.
+  static bool IoGroupMediaVerb(const std::string& verb);
+  bool IoGroupMedia(const std::string& verb, const char* parameters, bool& alive);
+  // A copy of the file under the name, a subfile of its composite file
+  // when that is there.
+  void IoGroupAddCopy(const TMmlIoFile& source, const std::string& name, const std::string& volume);
+  TMmlIoDrive* IoGroupDrive(const char* parameters, const char* nodeKey, const char* ioKey);
+  std::vector<TMmlIoDrive> ioDrives;
+  bool ioDrivesTaken = false;
   int ioPrintId = 0;
   // The open database transaction (0: none) and the event its end brings
   // with the next empty command.
@@ -179,6 +189,18 @@ class TMmlConnection {
   // The empty command: the outcome of an ended transaction, if any.
   bool IoGroupOutcome();
   bool ioShell = false;  // in the adjunct processor's shell
+  // The configured node (ionode.cpp): CACLP, the drop, the node's tables
+  // and OMSRNODE as this connection's row commands changed it.
+  bool IoGroupNode(const std::string& verb, const char* parameters, bool& alive);
+  const TMmlDbTable* IoGroupNodeTable(const std::string& name);
+  void IoGroupNodeRow(const std::string& verb, const std::string& table, const char* parameters);
+  // The shell listing of the node's adjunct boards or position; empty when
+  // the node gives none.
+  std::vector<std::string> IoGroupNodeListing(const std::string& command) const;
+  std::vector<TMmlDbTable> ioNodeTables;
+  std::vector<std::pair<std::string, std::string>> ioOmsrnode;
+  bool ioNodeTaken = false;
+  int ioNodePrints = 0;
   bool IoGroupShell(const std::string& line);
   void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);
   // The commands of an SPG's measurement sub-mode that change its traffic
@@ -265,6 +287,7 @@ class TMmlConnection {
   // the client released the session, and the printouts of ordered
   // commands that the next release brings.
   int ioSpg = -1;
+  std::string ioParameters;  // of the I/O-group command being answered
   bool ioReleased = false;
   std::vector<std::string> ioOrdered;
   // The I/O group's files as this connection changed them, and the file

@@ -47,7 +47,11 @@ bool TMmlConnection::IoGroupPrintout(const std::string& title, const std::vector
   for (const std::string& line : lines) rest += line + "\r\n";
   rest += "END\r\n" + CurrentPrompt();
   const TMmlIoGroupOptions& io = options.ioGroup;
-  if (io.slowVerb.empty() || MmlUpper(io.slowVerb) != verb) return SendPrintout(answer + rest);
+  std::string file;
+  bool slow = !io.slowVerb.empty() && MmlUpper(io.slowVerb) == verb &&
+              (io.slowFile.empty() ||
+               (MmlParameter(ioParameters.c_str(), "FILE", file) && file == MmlUpper(io.slowFile)));
+  if (!slow) return SendPrintout(answer + rest);
   // The first line goes at once, the rest after the pause.
   if (!SendPrintout(answer)) return false;
   if (WaitForSingleObject(core.stopEvent, io.slowMs) == WAIT_OBJECT_0) return false;
@@ -143,6 +147,7 @@ static std::vector<std::string> ResultRows(const char* heading, const std::strin
 
 bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* parameters, bool& alive) {
   const TMmlIoGroupOptions& io = options.ioGroup;
+  ioParameters = parameters;
   if (!ioFilesTaken) {
     ioFiles = io.files;
     ioFilesTaken = true;
@@ -151,7 +156,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   std::string value;
   alive = true;
 
-  if (verb == "IMLIT" || verb == "INMCT") {
+  if (verb == "IMLIT" || verb == "INMCT" || verb == "IMMCT") {
     int spg = -1;
     bool known = false;
     if (MmlParameter(parameters, "SPG", value) && MmlNumber(value, spg))
@@ -182,7 +187,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE" ||
                verb == "INFTI" || verb == "INFUP" || verb == "INFSP" || verb == "INFIC" || verb == "INPFI" ||
                verb == "INPFR" || verb == "INFSI";
-  if (!known && !IoGroupTableVerb(verb)) return false;
+  if (!known && !IoGroupTableVerb(verb) && !IoGroupMediaVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
       NotAccepted(14, "FUNCTION BLOCKED");
@@ -195,6 +200,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     }
   if (IoGroupTables(verb, parameters, alive)) return true;
   if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;
+  if (IoGroupMedia(verb, parameters, alive)) return true;
   if (verb == "INFUP" || verb == "INFSP") {
     if (subMode) {
       NotAccepted(6, "FUNCTION NOT ALLOWED IN DIALOGUE");
@@ -267,11 +273,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     }
     std::string result = taken ? "NOT EXECUTED, FILE EXISTS" : "EXECUTED";
     std::string name = first->name;
-    if (!taken) {
-      TMmlIoFile copy = *first;
-      copy.name = second;
-      ioFiles.push_back(copy);
-    }
+    if (!taken) IoGroupAddCopy(TMmlIoFile(*first), second, first->volume);
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nFILE COPY INTERNAL\r\n" +
                         MmlRow("%-13s %-13s %s", name.c_str(), second.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
@@ -284,8 +286,9 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(7, "FILE NOT FOUND");
       return true;
     }
-    std::string result = dest.empty() ? "FAILED" : "EXECUTED";
+    std::string result = !io.transferResult.empty() ? io.transferResult : dest.empty() ? "FAILED" : "EXECUTED";
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nMANUAL FILE TRANSFER\r\n" +
+                        "FILE          DEST      RESULT\r\n" +
                         MmlRow("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;

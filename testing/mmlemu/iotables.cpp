@@ -54,6 +54,7 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
   const TMmlIoGroupOptions& io = options.ioGroup;
   std::string header = "\r\n" + MmlHeaderLine(options, false) + "\r\n";
   std::string value;
+  if (IoGroupNode(verb, parameters, alive)) return true;
   if (verb == "EXHWC") {
     static const char* const parts[] = {"MAGAZINES", "BOARDS   ", "CABINETS "};
     std::string printout = header + "HARDWARE LIST RESULT\r\nPART       RESULT\r\n";
@@ -89,6 +90,7 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
       NotAccepted(3, "UNREASONABLE VALUE");
       return true;
     }
+    IoGroupNodeRow(verb, table, parameters);
     pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
     return true;
   }
@@ -98,6 +100,7 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     if (MmlParameter(parameters, "TAB", table))
       for (const TMmlDbTable& each : io.tables)
         if (MmlUpper(each.name) == table) known = &each;
+    if (!known && !table.empty()) known = IoGroupNodeTable(table);
     if (!known) {
       NotAccepted(3, "UNREASONABLE VALUE");
       return true;
@@ -184,7 +187,7 @@ bool TMmlConnection::IoGroupShell(const std::string& line) {
   if (command == "hwils" || command == "hwifetch" || command == "fcc_getbib") {
     const std::vector<std::string>& listing =
         command == "hwils" ? adjunct.hwils : command == "hwifetch" ? adjunct.hwifetch : adjunct.fccGetbib;
-    for (const std::string& each : listing) out += each + "\r\n";
+    for (const std::string& each : listing.empty() ? IoGroupNodeListing(command) : listing) out += each + "\r\n";
   } else if (command == "cpfls -ql") {
     for (const TMmlIoFile& file : ioFiles) {
       if (!file.infinite || !IsTableFile(MmlUpper(file.name))) continue;

@@ -74,6 +74,43 @@ TMmlIoGroupOptions SampleIoGroup(int ravix) {
   return io;
 }
 
+// The inventory program's node of --node: the ten database table files,
+// OMSRNODE with the node's identity and names, two magazines with four
+// boards, a central processor magazine with its board, and their slots.
+void SampleNode(TMmlIoGroupOptions& io) {
+  for (int i = 0; i < 10; ++i) {
+    TMmlIoFile file;
+    file.name = "DBTABFILE" + std::to_string(i);
+    file.infinite = true;
+    file.numberedSubfiles = true;
+    file.subfiles = {"0001", "0002"};
+    io.files.push_back(file);
+  }
+  io.orderedRemoval = true;
+  TMmlNode& node = io.node;
+  node.on = true;
+  node.omsrnode = {{"NODEID", "2345678"}, {"SITENAME", "Harbour"}, {"NODENAME", "North"}, {"NODEFUNC", "Transit"}};
+  node.magazines = {{"M1", "MT1", "C1", "a"}, {"M2", "MT2", "C1", "b"}};
+  node.cpMagazines = {{"CM1", "CT1", "C2", "a"}};
+  const char* boards[][4] = {{"M1", "1", "LIC", "S1"}, {"M1", "2", "LIC", "S2"}, {"M2", "1", "SWB", "S3"},
+                             {"M2", "2", "SWB", "S4"}};
+  for (const auto& b : boards) {
+    TMmlNodeBoard board;
+    board.magazine = b[0];
+    board.slot = b[1];
+    board.type = b[2];
+    board.serial = b[3];
+    node.boards.push_back(board);
+  }
+  TMmlNodeBoard cp;
+  cp.magazine = "CM1";
+  cp.slot = "1";
+  cp.type = "CPU";
+  cp.serial = "P1";
+  node.cpBoards = {cp};
+  node.slots = {{"MT1", "1", "LINE"}, {"MT1", "2", "LINE"}, {"MT2", "1", "SWITCH"}, {"MT2", "2", "SWITCH"}};
+}
+
 // The defaults shown are the emulator's own, so the text cannot drift.
 void Usage() {
   TMmlEmulatorOptions defaults;
@@ -81,7 +118,7 @@ void Usage() {
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
-      "              [--channel-file PATH]\n"
+      "              [--channel-file PATH] [--node]\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -104,6 +141,12 @@ void Usage() {
       "--channel-file writes a channel file that reaches the emulator (telnet,\n"
       "the Ravix target type), for the tools that take one; the prompt then\n"
       "begins with ETX, as a Ravix 11 prompts.\n"
+      "--node makes it the inventory program's node (a Ravix 11 I/O group\n"
+      "unless --iogroup says otherwise; its channel file names the target\n"
+      "kind): EXHWC, CACLP with the PC's clock, the tables OMSRNODE,\n"
+      "MAGAZINES, CPMAGAZINES, BOARDS, CPBOARDS and MAGSLOTS printed by DBTSP\n"
+      "into DBTABFILE0-9 and dumped by IOFAT, and the transactions DBTRI,\n"
+      "DBTSI, DBTSC, DBTSE and DBTRE.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -129,6 +172,7 @@ int main(int argc, char** argv) {
   int port = 0;
   bool promptGiven = false;
   std::string channelFile;
+  bool node = false;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Value(argc, argv, i, "--port", value)) {
@@ -164,6 +208,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.ioGroup = SampleIoGroup(atoi(value.c_str()));
+    } else if (strcmp(argv[i], "--node") == 0) {
+      node = true;
     } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
       options.dropOnLoginFailure = true;
     } else {
@@ -172,6 +218,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (node) {
+    if (!options.ioGroup.on) options.ioGroup = SampleIoGroup(11);
+    SampleNode(options.ioGroup);
+  }
   // An I/O group prompts as a Ravix does, ETX first; its sub-mode prompt
   // ends in ":" in place of "<".
   if (options.ioGroup.on) {
@@ -189,7 +239,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!channelFile.empty() &&
-      !WriteMmlChannelFile(channelFile, "mmlemu", listening, options.ioGroup.ravix == 20 ? 2 : 0)) {
+      !WriteMmlChannelFile(channelFile, "mmlemu", listening, options.ioGroup.ravix == 20 ? 2 : 0,
+                           node ? (options.ioGroup.ravix == 20 ? 5 : 1) : 0)) {
     fprintf(stderr, "mmlemu: cannot write the channel file %s\n", channelFile.c_str());
     return 1;
   }

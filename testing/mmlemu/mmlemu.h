@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every text the emulator sends ends its lines with CR LF. Each answer
@@ -104,6 +105,54 @@ struct TMmlAdjunct {
   // The listings of "hwils", "hwifetch" and "fcc_getbib", line by line.
   std::vector<std::string> hwils, hwifetch, fccGetbib;
 };
+// A node of the inventory program's exchange (ionode.cpp), used when on:
+// its hardware as the tables DBTSP prints in the table file's layout, every
+// value a text:
+//   OMSRNODE      LABEL, DATA (the row commands on it change it for the
+//                 connection: DBTSI adds a label, DBTSC sets its data)
+//   MAGAZINES, CPMAGAZINES  MAGNO, MAGTYPE, CAB, SIDE
+//   BOARDS        MAGNO, SLOT, BOARDTYPE, SERIALNO, BDATE, BTIME
+//   CPBOARDS      MAGNO, SLOT, BOARDTYPE, SERIALNO
+//   MAGSLOTS      MAGTYPE, SLOT, SLOTTYPE
+// CACLP answers "DATE    TIME" with the node's clock; the adjunct
+// processor's "fcc_getbib" and "hwils" list its boards and position when
+// the adjunct's own listings are empty.
+struct TMmlNodeMagazine {
+  std::string magazine, type, cabinet, side;
+};
+struct TMmlNodeBoard {
+  std::string magazine, slot, type, serial;
+  std::string date = "250101", time = "120000";  // YYMMDD, HHMMSS
+};
+struct TMmlNodeSlot {
+  std::string magazineType, slot, slotType;
+};
+// The ten fields of an adjunct processor board, in the listing's order:
+// product name, manufacturing date (YYYYMMDD), serial number, board and
+// PCB revisions, position x and y, PCI bus, device and function numbers.
+struct TMmlAdjunctBoard {
+  std::string fields[10];
+};
+struct TMmlNode {
+  bool on = false;
+  // The clock CACLP prints (YYMMDD, HHMMSS); empty: the PC's clock.
+  std::string clockDate, clockTime;
+  std::vector<std::pair<std::string, std::string>> omsrnode;
+  std::vector<TMmlNodeMagazine> magazines, cpMagazines;
+  std::vector<TMmlNodeBoard> boards, cpBoards;
+  std::vector<TMmlNodeSlot> slots;
+  std::vector<TMmlAdjunctBoard> adjunctBoards;
+  std::string adjunctX = "01", adjunctY = "02";
+  // DBTSP of this table (or DBTSP after this many prints, 0: never) drops
+  // the connection, as a line lost in the middle of an update.
+  std::string dropAtTable;
+  int dropAfterPrints = 0;
+};
+// The bytes of a table file with text attributes and these rows (every
+// value present): header with one entry, structure, rows, the first two
+// padded to their 2048-byte blocks.
+std::string MmlTextTableFile(const std::vector<std::string>& attributes,
+                             const std::vector<std::vector<std::string>>& rows);
 struct TMmlRecordingGroup {
   int trg = 0;
   int rpl = 15;  // recording period length, minutes
@@ -146,6 +195,32 @@ struct TMmlLink {
   int spg = 0;
   std::string node = "A";
 };
+// A media drive of an SPG (iomedia.cpp): its device file, of class "DEV",
+// lists the files of the volume loaded as its subfiles.
+struct TMmlIoDrive {
+  int spg = 0;
+  std::string node = "A";
+  std::string io = "FD-1";
+  std::string deviceFile = "FDFILE";
+  // The volume on the medium, whether it is loaded, and its format.
+  std::string volume = "EXT1";
+  bool loaded = true;
+  std::string format = "MSDOS";
+  // The files on the volume, by their whole names (<device file>-<file>
+  // or <device file>-<file>-<generation>).
+  std::vector<std::string> files;
+  // The medium's figures (INMEP).
+  std::string status = "MOUNTED";
+  int sectors = 18, tracks = 80, heads = 2, sizeKb = 1440;
+};
+// A node pair of an SPG (IMCSP in the SPG's IMMCT sub-mode).
+struct TMmlNodePair {
+  int spg = 0;
+  int npair = 1;
+  std::string nodeEx = "A", nodeSb = "B";
+  int cmEx = 1, cmSb = 2;
+  std::string statusEx = "WO", statusSb = "WO", stateEx = "EX", stateSb = "SB", hdState = "OK";
+};
 
 // The I/O-group mode: the verbs below are answered from this model in
 // place of the command table (whose verbs still work for the rest).
@@ -176,6 +251,22 @@ struct TMmlLink {
 //   INFDP; INFDR:FILE=f,DEST=d; INFUE:FILE=f;  FPU files with their
 //                             destinations; a destination removed ("DESTI-
 //                             NATION BUSY" when busy); an FPU file ended
+// The file tool's media and node verbs (iomedia.cpp), in the sub-mode
+// but for DPWSP:
+//   INFIP:FCLASS=c; INFIP:VOL=v;  the file table of a class (the drives'
+//                             device files are class DEV) or of a volume
+//                             of the SPG; INFIP:FILE= of a device file
+//                             lists the files of its volume as subfiles
+//   INVEP:NODE=n,IO=d;        the volume loaded ("NO VOLUME LOADED", 15)
+//   INMEP:NODE=n,IO=d;        "ORDERED", "MEDIA ATTRIBUTES" after the
+//                             release (IO=HD-1 the hard disk)
+//   INVOL; INVOE; INVOI:VOL=v; INMEI[:VOL=v,FORMAT=f];  load, unload,
+//                             insert a volume (emptied), format (emptied);
+//                             "ORDERED", their result after the release
+//   INFET:FILE1=a[,NODE1=,IO1=],FILE2=b[,NODE2=,IO2=];  copies between the
+//                             hard disk and the drives, "ORDERED", "FILE
+//                             COPY EXTERNAL" after the release
+//   IMMCT:SPG=n; IMCSP;       the node pairs of the SPG; DPWSP; the CP state
 //   INFIR:FILE=f;             removes a file of the SPG last entered, on
 //                             its second sending (the first is asked to be
 //                             repeated); in either mode
@@ -249,6 +340,12 @@ struct TMmlIoGroupOptions {
   std::vector<TMmlMeasurementProgram> programs;
   std::vector<TMmlLink> links;
   std::vector<std::string> volumes = {"VOL1", "VOL2"};
+  // The media drives, the node pairs, the CP state (DPWSP) and, when not
+  // empty, the result every INFTI prints.
+  std::vector<TMmlIoDrive> drives;
+  std::vector<TMmlNodePair> nodePairs = {TMmlNodePair()};
+  std::string cpMau = "A-EX", cpSb = "B-SB", cpSbState = "WO";
+  std::string transferResult;
   // The type text of IMHWP; empty: "RAVIX " and the ravix number.
   std::string hardwareType;
   // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
@@ -260,6 +357,8 @@ struct TMmlIoGroupOptions {
   // before the rest.
   std::string slowVerb;
   DWORD slowMs = 0;
+  // Not empty: only the slow verb's answer about this file (FILE=) waits.
+  std::string slowFile;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.
@@ -281,6 +380,7 @@ struct TMmlIoGroupOptions {
   // these verbs as to the others.
   std::string commitAction = "COMMITTED";
   TMmlAdjunct adjunct;
+  TMmlNode node;
 };
 
 struct TMmlEmulatorOptions {

@@ -76,9 +76,7 @@ TNCPForm::TNCPForm(NcpServices& services, const AnsiString& imagePath)
   ExitButton = button("Reset Comm", "Exit Lan Service Application. This disables communication with the SP.",
                       [this] { ResetComm(); });
   LogButton = button("Log", "Show the log window", [this] { ShowLog(); });
-  AboutButton = button("&About", "", [this] {
-    if (OnShowAbout) OnShowAbout();
-  });
+  AboutButton = button("&About", "", [this] { ShowAbout(); });
   DetailButton = button("&Details >>", "Show detailed status", [this] { ToggleDetails(); });
   CloseButton = button("&Close", "Close this window", [this] { ShowWindow(Handle(), SW_MINIMIZE); });
   ExitButton->SetBounds(8, buttonTop, 90, 24);
@@ -258,18 +256,38 @@ void TNCPForm::ToggleDetails() {
 
 void TNCPForm::ResetComm() {
   AnsiString title = Application->Title;
-  if (Application->MessageBox("Are you sure you want to close " + title +
-                                  " now?\rThis operation will disable the ability to communicate with the SP!",
-                              "Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  // The questions stand over the window, the second one further in.
+  auto confirm = [&](const AnsiString& text, int offset) {
+    return ShowMessageBoxAt(Handle(), text, "Confirm", MB_YESNO | MB_ICONQUESTION, r.left + offset,
+                            r.top + offset) == IDYES;
+  };
+  if (!confirm("Are you sure you want to close " + title +
+                   " now?\rThis operation will disable the ability to communicate with the SP!",
+               23))
     return;
-  if (running_ &&
-      Application->MessageBox(title + " is currently connected.\rThis operation will disable communication with the "
-                                      "SP!\rAre you really sure you want to disconnect now?",
-                              "Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (running_ && !confirm(title + " is currently connected.\rThis operation will disable communication with the "
+                                   "SP!\rAre you really sure you want to disconnect now?",
+                           40))
     return;
   ExitButton->SetEnabled(false);
   StopServices();
   Close();
+}
+
+void TNCPForm::ResetMessageCount() {
+  odCount_ = 0;
+  odCountShown_ = 0;
+  SetText(OdMessCnt, "0");
+}
+
+void TNCPForm::ShowAbout() {
+  if (!AboutBox) return;
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  AboutBox->SetBounds(r.left + 23, r.top + 23, AboutBox->Width(), AboutBox->Height());
+  AboutBox->ShowModal();
 }
 
 void TNCPForm::ShowLog() {
@@ -452,6 +470,14 @@ bool TNCPForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
       BootProgress((int)wParam, (int32_t)lParam);
       result = 0;
       return true;
+    case WM_LBUTTONDOWN: {
+      // The message count is a label the window paints: a click on it
+      // starts the count again.
+      POINT at = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      RECT count = OdMessCnt->BoundsRect();
+      if (OdMessCnt->Visible() && PtInRect(&count, at)) ResetMessageCount();
+      return TForm::Message(message, wParam, lParam, result);
+    }
     default:
       return TForm::Message(message, wParam, lParam, result);
   }

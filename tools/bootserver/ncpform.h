@@ -46,6 +46,9 @@ class TNCPForm : public TForm {
   void ToggleDetails();
   void ResetComm();
   void ShowLog();
+  void ShowAbout();
+  // A click on the message count.
+  void ResetMessageCount();
 
   bool ServicesRunning() const { return running_; }
   int ActiveNode() const { return activeNode_; }
@@ -57,9 +60,10 @@ class TNCPForm : public TForm {
   TLabel *MOdAct, *OdMessCnt, *OdMessRate;
   TButton *ExitButton, *LogButton, *AboutButton, *DetailButton, *CloseButton;
   TTimer TWUpdateSample, BootContTimer, OdMRateTimer;
-  // Shown by "Log" (below the window) and "&About"; the program sets them.
+  // Shown by "Log" (below the window) and "&About" (modal, over the
+  // window); the program sets them.
   class TLogForm* LogWindow = nullptr;
-  std::function<void()> OnShowAbout;
+  TForm* AboutBox = nullptr;
 
  protected:
   bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -412,6 +412,38 @@ int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption
   return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }
 
+namespace {
+
+// The box of ShowMessageBoxAt is moved once it is placed, as it is
+// activated; the hook is the calling thread's for that one box.
+thread_local HHOOK t_boxHook = nullptr;
+thread_local POINT t_boxAt = {};
+
+LRESULT CALLBACK PlaceBox(int code, WPARAM wParam, LPARAM lParam) {
+  HHOOK hook = t_boxHook;
+  if (code == HCBT_ACTIVATE) {
+    char cls[16] = "";
+    GetClassNameA((HWND)wParam, cls, sizeof cls);
+    if (!lstrcmpA(cls, "#32770")) {
+      SetWindowPos((HWND)wParam, nullptr, t_boxAt.x, t_boxAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      UnhookWindowsHookEx(hook);
+      t_boxHook = nullptr;
+    }
+  }
+  return CallNextHookEx(hook, code, wParam, lParam);
+}
+
+}  // namespace
+
+int ShowMessageBoxAt(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags, int left, int top) {
+  t_boxAt = POINT{left, top};
+  t_boxHook = SetWindowsHookExA(WH_CBT, PlaceBox, nullptr, GetCurrentThreadId());
+  int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+  if (t_boxHook) UnhookWindowsHookEx(t_boxHook);
+  t_boxHook = nullptr;
+  return answer;
+}
+
 // ------------------------------------------------------------ dialogs
 
 bool TSaveDialog::Execute(HWND owner) {

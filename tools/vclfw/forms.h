@@ -188,6 +188,8 @@ AnsiString WindowTextOf(HWND window);
 
 // A box with an information, warning or error icon, owned by the window.
 int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags);
+// The same with the box's top-left corner at the screen point.
+int ShowMessageBoxAt(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags, int left, int top);
 
 // The save dialog: filter "Text|*.ext|...", default extension without the
 // dot, requiring an existing folder; true with FileName set when the user

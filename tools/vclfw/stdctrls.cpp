@@ -11,6 +11,22 @@ void SetGuiFont(HWND window) { SendMessageA(window, WM_SETFONT, (WPARAM)GetStock
 
 }  // namespace
 
+TLabel* AddDialogLabel(TWinControl* form, const AnsiString& caption, int left, int top, int width) {
+  TLabel* label = form->Add(new TLabel);
+  label->Caption = caption;
+  label->FontName = "MS Sans Serif";
+  label->Transparent = true;
+  label->SetBounds(left, top, width, 16);
+  return label;
+}
+
+TEdit* AddDialogEdit(TWinControl* form, const AnsiString& caption, int top, int labelWidth, int width) {
+  AddDialogLabel(form, caption, 12, top + 3, labelWidth);
+  TEdit* edit = new TEdit(form);
+  edit->SetBounds(12 + labelWidth, top, width, 22);
+  return edit;
+}
+
 int EditMaskLength(const AnsiString& mask) {
   AnsiString chars = mask.substr(0, mask.find(';'));
   int length = 0;
@@ -113,8 +129,11 @@ void TRadioGroup::SetBounds(int left, int top, int width, int height) {
 void TRadioGroup::Place() {
   MoveWindow(frame_, 0, 0, width_, height_, TRUE);
   if (buttons_.empty()) return;
-  int row = std::max(16, (height_ - 20) / (int)buttons_.size());
-  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetBounds(8, 16 + (int)i * row, width_ - 16, 16);
+  int columns = std::max(1, Columns);
+  int rows = ((int)buttons_.size() + columns - 1) / columns;
+  int row = std::max(16, (height_ - 20) / rows), column = (width_ - 16) / columns;
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->SetBounds(8 + (int)i % columns * column, 16 + (int)i / columns * row, column, 16);
 }
 
 TPanelStatusBar::TPanelStatusBar(TWinControl* parent) {

@@ -38,6 +38,11 @@ class TEdit : public TWinControl {
   AnsiString last_;
 };
 
+// A dialog's label in the dialogs' font over the form's own background, and
+// a row of a label at the left with an edit beside it.
+TLabel* AddDialogLabel(TWinControl* form, const AnsiString& caption, int left, int top, int width);
+TEdit* AddDialogEdit(TWinControl* form, const AnsiString& caption, int top, int labelWidth, int width);
+
 // The length and case an edit mask asks for: 0 for no limit.
 int EditMaskLength(const AnsiString& mask);
 bool EditMaskUpper(const AnsiString& mask);
@@ -53,7 +58,8 @@ class TRadioButton : public TButtonControl {
   bool Command(WORD code) override;
 };
 
-// A framed group of radio buttons, one per item, in one column.
+// A framed group of radio buttons, one per item, in columns filled
+// left to right.
 class TRadioGroup : public TWinControl {
  public:
   explicit TRadioGroup(TWinControl* parent);
@@ -66,6 +72,8 @@ class TRadioGroup : public TWinControl {
   // Checks the item (-1 for none) without calling OnClick.
   void SetItemIndex(int index);
   void SetBounds(int left, int top, int width, int height) override;
+  // Takes effect at the next SetItems or SetBounds.
+  int Columns = 1;
   // The operator chose an item.
   TNotifyEvent OnClick;
 

@@ -1,6 +1,8 @@
 // Message routing from window procedures to the objects' message maps.
 #include "wfwnd.h"
 
+#include <olectl.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -116,6 +118,18 @@ void CCmdUI::SetCheck(int check) {
   } else if (m_hOther && (SendMessageA(m_hOther, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
     SendMessageA(m_hOther, BM_SETCHECK, check, 0);
   }
+}
+
+void CCmdUI::SetRadio(BOOL on) {
+  if (m_hMenu) {
+    MENUITEMINFOA item = {sizeof item};
+    item.fMask = MIIM_FTYPE;
+    if (GetMenuItemInfoA(m_hMenu, m_nIndex, TRUE, &item)) {
+      item.fType |= MFT_RADIOCHECK;
+      SetMenuItemInfoA(m_hMenu, m_nIndex, TRUE, &item);
+    }
+  }
+  SetCheck(on ? 1 : 0);
 }
 
 void CCmdUI::SetText(const char* text) {
@@ -316,11 +330,16 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return OnCmdMsg(id, code, nullptr);
 }
 
-BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   NMHDR* header = (NMHDR*)lParam;
   if (!header) return FALSE;
   const TWfMsgMapEntry* e = FindEntry(WM_NOTIFY, header->code, (UINT)header->idFrom);
-  if (!e) return FALSE;
+  if (!e) {
+    // What the parent's map leaves goes back to the control that sent it,
+    // as OCM_NOTIFY: a control may handle its own notifications.
+    CWnd* child = header->hwndFrom ? FromHandlePermanent(header->hwndFrom) : nullptr;
+    return child && child != this && child->OnWndMsg(OCM_NOTIFY, wParam, lParam, result);
+  }
   *result = 0;
   (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->handler))(header, result);
   return TRUE;

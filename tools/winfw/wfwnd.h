@@ -137,6 +137,8 @@ class CCmdUI {
   virtual ~CCmdUI() {}
   virtual void Enable(BOOL on = TRUE);
   virtual void SetCheck(int check = 1);
+  // A check of one of a group: a menu item shows it as a dot.
+  virtual void SetRadio(BOOL on = TRUE);
   virtual void SetText(const char* text);
   void ContinueRouting() { m_bContinueRouting = TRUE; }
   // Asks the target; with no enabling handler and no command handler

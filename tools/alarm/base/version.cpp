@@ -77,11 +77,40 @@ TProductRecord MakeProductRecord(const TProductTexts& texts) {
   return record;
 }
 
+TProductRecord MakeAboutRecord(const TVersionInfo& info, TAboutTexts& texts) {
+  texts.name = info.Values("ProductName");
+  texts.version = info.Values("ProductVersion");
+  texts.copyright = info.Values("LegalCopyright");
+  texts.servicePack = info.FileVersion[2] > 0 ? "SP" + IntToStr(info.FileVersion[2]) : AnsiString();
+  texts.versionText = IntToStr(info.FileVersion[0]) + "." + IntToStr(info.FileVersion[1]);
+  texts.build = "Build " + IntToStr(info.FileVersion[3]);
+  TProductRecord record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.reserved1[0] = 3;
+  record.productName = texts.name.c_str();
+  record.productIdentity = texts.version.c_str();
+  record.empty = texts.servicePack.empty() ? nullptr : texts.servicePack.c_str();
+  record.versionText = texts.versionText.c_str();
+  record.buildText = texts.build.c_str();
+  record.fixedLine = texts.copyright.c_str();
+  return record;
+}
+
 bool ShowSplashBox(HWND parent, const TProductRecord& record, DWORD mode) {
   return SplashLibraryShowSplash(parent, &record, mode);
 }
 
 bool ShowAboutBox(HWND owner, const TProductRecord& record) { return SplashLibraryShowAbout(owner, &record); }
+
+bool ShowProgramAboutBox(HWND owner) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  TVersionInfo info(path);
+  TAboutTexts texts;
+  TProductRecord record = MakeAboutRecord(info, texts);
+  return ShowAboutBox(owner, record);
+}
 
 bool ShowStartSplash(const TSettings& settings) {
   if (!settings.GetShowSplashScreen()) return false;

@@ -38,11 +38,22 @@ void SetProductTexts(const TProductTexts& texts);
 // The 48-byte record over the texts, which must outlive it.
 TProductRecord MakeProductRecord(const TProductTexts& texts);
 
+// The texts of the about box's record, kept while the record is used.
+struct TAboutTexts {
+  AnsiString name, version, servicePack, versionText, build, copyright;
+};
+// The product record of a program's version: "SP" and the release when it
+// is above 0, "%d.%d", "Build " and the build, byte 1 set to 3 and the
+// copyright at offset 32; the company name is not handed on.
+TProductRecord MakeAboutRecord(const TVersionInfo& info, TAboutTexts& texts);
+
 // The splash library's splash (loaded the first time and kept); false when
 // the library cannot be loaded. A missing export is silent.
 bool ShowSplashBox(HWND parent, const TProductRecord& record, DWORD mode);
 // Its about box (loaded for the call); false when it cannot be loaded.
 bool ShowAboutBox(HWND owner, const TProductRecord& record);
+// The about box of the running program's own version (MakeAboutRecord).
+bool ShowProgramAboutBox(HWND owner);
 
 class TSettings;
 // The start's splash: the library's, with the program's product record and

@@ -56,7 +56,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LocalFree(argv);
     TNCPForm form(services, image);
     Taboutw about(path);
-    form.OnShowAbout = [&] { about.ShowModal(); };
+    form.AboutBox = &about;
     form.LogWindow = &log_form;
     Application->MainForm = &form;
     ShowWindow(form.Handle(), SW_SHOWMINNOACTIVE);

@@ -39,9 +39,20 @@ class NodePeer {
   std::string Ask(const std::string& line) {
     std::string out = line + "\n";
     send(sock_, out.data(), (int)out.size(), 0);
-    std::string answer;
-    char c;
-    while (recv(sock_, &c, 1, 0) == 1 && c != '\n') answer += c;
+    // Read in blocks: a take of many frames is a long line.
+    size_t end;
+    while ((end = pending_.find('\n')) == std::string::npos) {
+      char block[65536];
+      int got = recv(sock_, block, sizeof block, 0);
+      if (got <= 0) {
+        std::string rest;
+        rest.swap(pending_);
+        return rest;
+      }
+      pending_.append(block, (size_t)got);
+    }
+    std::string answer = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
     return answer;
   }
   static std::string Hex(const std::vector<unsigned char>& frame) {
@@ -74,6 +85,7 @@ class NodePeer {
 
  private:
   SOCKET sock_ = INVALID_SOCKET;
+  std::string pending_;
 };
 
 #define PX_NEED_NODE_PEER(peer) \

@@ -16,6 +16,7 @@
 #include "ncspackets.h"
 #include "ncssignal.h"
 #include "nodepeer.h"
+#include "servicerequests.h"
 
 // An NCS message the server sent the node.
 struct NodeMessage {
@@ -81,9 +82,8 @@ class NodeSide {
   // up; every I frame is acknowledged as it comes.
   std::vector<NodeMessage> Take(size_t count, DWORD ms = 60000) {
     DWORD until = GetTickCount() + ms;
-    while (messages_.size() < count && (int)(GetTickCount() - until) < 0) {
-      for (const std::string& hex : peer_.TakeAtLeast(1, 1000)) Handle(FromHex(hex));
-    }
+    while (messages_.size() < count && (int)(GetTickCount() - until) < 0)
+      if (!Poll()) Poll("wait 100");
     std::vector<NodeMessage> got;
     size_t n = messages_.size() < count ? messages_.size() : count;
     got.assign(messages_.begin(), messages_.begin() + n);
@@ -116,12 +116,32 @@ class NodeSide {
     return true;
   }
 
-  // What came in I frames to the node: frames and information bytes.
+  // The new I frames that came to the node, and their bytes on the wire.
   size_t framesIn = 0, bytesIn = 0;
 
+  // The frames the peer has recorded, each handled; how many there were.
+  // "wait MS" waits that long for one when none is there.
+  size_t Poll(const char* ask = "take") {
+    std::string line = peer_.Ask(ask);
+    size_t n = 0, at = 0;
+    while (at < line.size()) {
+      size_t end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      if (end > at) {
+        Handle(FromHex(line.substr(at, end - at)));
+        ++n;
+      }
+      at = end + 1;
+    }
+    if (ack_) Acknowledge(final_);
+    ack_ = final_ = false;
+    return n;
+  }
+
   static Bytes FromHex(const std::string& hex) {
+    auto digit = [](char c) { return (uint8_t)(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10); };
     Bytes b(hex.size() / 2);
-    for (size_t i = 0; i < b.size(); ++i) b[i] = (uint8_t)std::stoi(hex.substr(2 * i, 2), nullptr, 16);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = (uint8_t)(digit(hex[2 * i]) << 4 | digit(hex[2 * i + 1]));
     return b;
   }
 
@@ -142,9 +162,7 @@ class NodeSide {
     bool poll = (f[17] & 1) != 0;
     if (control & 1) {
       // A supervisory frame that polls: answered with the final bit.
-      if ((control & 3) == 1 && poll && (f[15] & 1) == 0)
-        peer_.Send(ncswire::Frame(ncswire::NodeMac(0, kOwnNode), ncswire::NodeMac(0, node_), 4, 5,
-                                  {0x01, (uint8_t)(nr_ << 1 | 1)}, {}));
+      if ((control & 3) == 1 && poll && (f[15] & 1) == 0) Acknowledge(true);
       return;
     }
     uint8_t ns = control >> 1;
@@ -153,11 +171,17 @@ class NodeSide {
       int length = (f[12] << 8 | f[13]) - 4;
       Bytes info(f.begin() + 18, f.begin() + 18 + length);
       ++framesIn;
-      bytesIn += info.size();
+      bytesIn += f.size();
       Packet(info);
     }
-    // A resent frame is acknowledged again.
-    peer_.Send(ncswire::RR(node_, 0, nr_));
+    // Acknowledged once the frames at hand are handled (a resent one
+    // again); a poll gets the final bit.
+    ack_ = true;
+    final_ = final_ || poll;
+  }
+  void Acknowledge(bool final) {
+    peer_.Send(ncswire::Frame(ncswire::NodeMac(0, kOwnNode), ncswire::NodeMac(0, node_), 4, 5,
+                              {0x01, (uint8_t)(nr_ << 1 | (final ? 1 : 0))}, {}));
   }
   void Packet(const Bytes& p) {
     if (p.empty()) return;
@@ -180,6 +204,7 @@ class NodeSide {
   NodePeer& peer_;
   uint8_t node_;
   uint8_t ns_ = 0, nr_ = 0;
+  bool ack_ = false, final_ = false;
   std::vector<NodeMessage> messages_;
   NodeMessage partial_{};
   NodeSignal signal_{};

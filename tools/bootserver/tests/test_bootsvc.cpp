@@ -4,6 +4,7 @@
 #include "bootsvc.h"
 #include "ncsfixture.h"
 #include "pxtest_dir.h"
+#include "servicerequests.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ class BootTest : public NcsTest {
   void TearDown() override {
     service.reset();
     NcsTest::TearDown();
-  }
-  static Bytes Request(uint8_t kind, int32_t block, uint32_t count, size_t length = kBootRequestHeader) {
-    Bytes r(length, 0);
-    r[0] = kind;
-    PutBig32(&r[10], (uint32_t)block);
-    PutBig32(&r[14], count);
-    return r;
   }
   void Ask(uint8_t node, const Bytes& request) {
     Receive(I(node, 0, ns[node]++, nr[node], Complete(false, Address(0, 0), request)));
@@ -94,7 +88,7 @@ class BootTest : public NcsTest {
   }
   // Answered inquiry of node A, its events taken.
   void Boot() {
-    Ask(kNodeA, Request(kBootInquiry, 0, 64));
+    Ask(kNodeA, BootRequest(kBootInquiry, 0, 64));
     ASSERT_EQ(Replies(kNodeA, 1).size(), 1u);
     ASSERT_TRUE(EventsReach(2));
     ASSERT_TRUE(service->HasImage(kNodeA));
@@ -113,7 +107,7 @@ class BootTest : public NcsTest {
 };
 
 TEST_F(BootTest, TheActivatedNodesInquiryIsAnsweredWith2And127) {
-  Bytes inquiry = Request(kBootInquiry, 0, 4096, 24);
+  Bytes inquiry = BootRequest(kBootInquiry, 0, 4096, 24);
   inquiry[20] = 0xAB;  // carried along
   Ask(kNodeA, inquiry);
   std::vector<Bytes> got = Replies(kNodeA, 1);
@@ -129,7 +123,7 @@ TEST_F(BootTest, TheActivatedNodesInquiryIsAnsweredWith2And127) {
 }
 
 TEST_F(BootTest, AnotherNodesInquiryGetsNothingAndEvent7) {
-  Ask(kNodeA + 1, Request(kBootInquiry, 0, 64));
+  Ask(kNodeA + 1, BootRequest(kBootInquiry, 0, 64));
   ASSERT_TRUE(EventsReach(2));
   EXPECT_EQ(Events(), (std::vector<std::pair<int, int32_t>>{{beInquiry, 64}, {beRejected, 0}}));
   EXPECT_TRUE(Replies(kNodeA + 1, 1, 500).empty());
@@ -151,7 +145,7 @@ TEST_F(BootTest, BlocksComeFromTheirSectorsAndTheBootBlockIs256BytesOfSector2) {
       {kBootReadNext, 300, 2048, Bytes(2048, 0)},  // in no area: zeros
   };
   for (const Case& c : cases) {
-    Ask(kNodeA, Request(c.kind, c.block, c.count));
+    Ask(kNodeA, BootRequest(c.kind, c.block, c.count));
     std::vector<Bytes> got = Replies(kNodeA, 1);
     ASSERT_EQ(got.size(), 1u) << c.block;
     EXPECT_EQ(got[0], c.expected) << c.block;
@@ -165,10 +159,10 @@ TEST_F(BootTest, AReadNextOfMoreThan16BytesNamesTheModule) {
   Boot();
   Bytes s1 = Sector(1);
   AnsiString name((const char*)&s1[4], 14);
-  Ask(kNodeA, Request(kBootReadNext, 2, 32));
+  Ask(kNodeA, BootRequest(kBootReadNext, 2, 32));
   ASSERT_EQ(Replies(kNodeA, 1).size(), 1u);
   EXPECT_EQ(service->ModuleName(), name);
-  Ask(kNodeA, Request(kBootReadNext, 3, 16));  // too short to name one
+  Ask(kNodeA, BootRequest(kBootReadNext, 3, 16));  // too short to name one
   ASSERT_EQ(Replies(kNodeA, 1).size(), 1u);
   EXPECT_EQ(service->ModuleName(), name);
 }
@@ -176,7 +170,7 @@ TEST_F(BootTest, AReadNextOfMoreThan16BytesNamesTheModule) {
 TEST_F(BootTest, ADeactivationDuringABootFailsTheNextBlock) {
   Boot();
   service->SetActivation(false, kNodeA, "");
-  Ask(kNodeA, Request(kBootReadNext, 1, 2048));
+  Ask(kNodeA, BootRequest(kBootReadNext, 1, 2048));
   ASSERT_TRUE(EventsReach(2));
   EXPECT_EQ(Events(), (std::vector<std::pair<int, int32_t>>{{beFailed, 0}, {beNextBlock, 2048}}));
   EXPECT_TRUE(Replies(kNodeA, 1, 500).empty());
@@ -185,9 +179,9 @@ TEST_F(BootTest, ADeactivationDuringABootFailsTheNextBlock) {
 }
 
 TEST_F(BootTest, ShortMessagesOtherKindsAndBlocksWithoutABootAreDropped) {
-  Ask(kNodeA, Request(kBootInquiry, 0, 64, 17));
-  Ask(kNodeA, Request(9, 0, 64));
-  Ask(kNodeA, Request(kBootReadFirst, 1, 2048));  // no inquiry yet
+  Ask(kNodeA, BootRequest(kBootInquiry, 0, 64, 17));
+  Ask(kNodeA, BootRequest(9, 0, 64));
+  Ask(kNodeA, BootRequest(kBootReadFirst, 1, 2048));  // no inquiry yet
   ASSERT_TRUE(EventsReach(2));
   EXPECT_EQ(Events(), (std::vector<std::pair<int, int32_t>>{{beFailed, 0}, {beFirstBlock, 2048}}));
   EXPECT_TRUE(Replies(kNodeA, 1, 500).empty());
@@ -197,7 +191,7 @@ TEST_F(BootTest, ShortMessagesOtherKindsAndBlocksWithoutABootAreDropped) {
 
 TEST_F(BootTest, AMissingImageFailsTheBootAfterTheReplyAndServingGoesOn) {
   service->SetActivation(true, kNodeA, (folder + "\\gone.img").c_str());
-  Ask(kNodeA, Request(kBootInquiry, 0, 64));
+  Ask(kNodeA, BootRequest(kBootInquiry, 0, 64));
   ASSERT_EQ(Replies(kNodeA, 1).size(), 1u);
   ASSERT_TRUE(EventsReach(2));
   EXPECT_EQ(Events()[1], std::make_pair((int)beFailed, (int32_t)0));
@@ -205,7 +199,7 @@ TEST_F(BootTest, AMissingImageFailsTheBootAfterTheReplyAndServingGoesOn) {
   EXPECT_TRUE(Logged("Cannot open boot file: " + folder + "\\gone.img"));
   // The next boot from the image as it should be.
   service->SetActivation(true, kNodeA, image.c_str());
-  Ask(kNodeA, Request(kBootInquiry, 0, 64));
+  Ask(kNodeA, BootRequest(kBootInquiry, 0, 64));
   ASSERT_EQ(Replies(kNodeA, 1).size(), 1u);
   ASSERT_TRUE(Until([&] { return service->HasImage(kNodeA); }));
 }

@@ -95,13 +95,6 @@ class LanserveNetTest : public ::testing::Test {
       if (d.bytes[0] == lrBoot) boot.push_back({LinkValue16(d), LinkValue32(d)});
     return boot;
   }
-  static Bytes Request(uint8_t kind, int32_t block, uint32_t count, size_t length = kBootRequestHeader) {
-    Bytes r(length, 0);
-    r[0] = kind;
-    PutBig32(&r[10], (uint32_t)block);
-    PutBig32(&r[14], count);
-    return r;
-  }
   // A boot request and the one message that answers it.
   Bytes Boot(const Bytes& request) {
     EXPECT_TRUE(node.Send(0, request));
@@ -121,7 +114,7 @@ class LanserveNetTest : public ::testing::Test {
 };
 
 TEST_F(LanserveNetTest, TheInquiryOfTheActivatedNodeIsAnsweredWith2And127) {
-  Bytes inquiry = Request(kBootInquiry, 0, 4096, 24);
+  Bytes inquiry = BootRequest(kBootInquiry, 0, 4096, 24);
   inquiry[20] = 0xAB;  // carried along
   Bytes reply = inquiry;
   reply[0] = kBootInquiryReply;
@@ -132,15 +125,15 @@ TEST_F(LanserveNetTest, TheInquiryOfTheActivatedNodeIsAnsweredWith2And127) {
 }
 
 TEST_F(LanserveNetTest, ABootImageLoadsBlockByBlockAndTheWindowReportsEachStep) {
-  Boot(Request(kBootInquiry, 0, 64));
+  Boot(BootRequest(kBootInquiry, 0, 64));
   Bytes bootBlock = SectorPattern(2);
   bootBlock.resize(256);
-  EXPECT_EQ(Boot(Request(kBootReadFirst, kBootBlock, 100)), bootBlock);
+  EXPECT_EQ(Boot(BootRequest(kBootReadFirst, kBootBlock, 100)), bootBlock);
   for (int32_t block = 1; block <= 8; ++block)
-    EXPECT_EQ(Boot(Request(kBootReadNext, block, kSector)), SectorPattern(block - 1)) << block;
+    EXPECT_EQ(Boot(BootRequest(kBootReadNext, block, kSector)), SectorPattern(block - 1)) << block;
   // Beyond the written sectors the image reads zeros.
-  EXPECT_EQ(Boot(Request(kBootReadNext, 100, kSector)), Bytes(kSector, 0));
-  ASSERT_TRUE(node.Send(0, Request(kBootClose, 0, 0)));
+  EXPECT_EQ(Boot(BootRequest(kBootReadNext, 100, kSector)), Bytes(kSector, 0));
+  ASSERT_TRUE(node.Send(0, BootRequest(kBootClose, 0, 0)));
   ASSERT_TRUE(PollUntil(
       [&] {
         std::vector<std::pair<int, int>> boot = BootReports();
@@ -172,16 +165,8 @@ TEST_F(LanserveNetTest, RemoteDiskRequestsAreServedFromTheImageAndTheMountReache
       kDeadline));
 
   // Reads of whole sectors, then a write that lands in the file.
-  auto transfer = [](uint16_t count, uint32_t sector) {
-    Bytes f = {1, 2, 3, 4, 5, 6, 7, 8};
-    f.resize(24, 0);
-    f[8] = (uint8_t)(count >> 8);
-    f[9] = (uint8_t)count;
-    PutBig32(&f[16], sector);
-    return f;
-  };
   for (uint32_t sector : {0u, 5u}) {
-    ASSERT_TRUE(node.Signal(kVoddrKey, kOdReadReq, transfer(kSector, sector)));
+    ASSERT_TRUE(node.Signal(kVoddrKey, kOdReadReq, TransferRequest(kSector, sector)));
     ASSERT_TRUE(node.TakeSignal(answer)) << sector;
     EXPECT_EQ(answer.head.identity, kOdReadRsp);
     ASSERT_EQ(answer.fixed.size(), 20u);
@@ -191,12 +176,12 @@ TEST_F(LanserveNetTest, RemoteDiskRequestsAreServedFromTheImageAndTheMountReache
   }
   Bytes data(kSector);
   for (int32_t i = 0; i < kSector; ++i) data[i] = (uint8_t)(255 - i);
-  ASSERT_TRUE(node.Signal(kVoddrKey, kOdWriteReq, transfer(kSector, 300), {data}));
+  ASSERT_TRUE(node.Signal(kVoddrKey, kOdWriteReq, TransferRequest(kSector, 300), {data}));
   ASSERT_TRUE(node.TakeSignal(answer));
   EXPECT_EQ(answer.head.identity, kOdWriteRsp);
   ASSERT_EQ(answer.fixed.size(), 20u);
   EXPECT_EQ(answer.fixed[10], odDone);
-  ASSERT_TRUE(node.Signal(kVoddrKey, kOdReadReq, transfer(kSector, 300)));
+  ASSERT_TRUE(node.Signal(kVoddrKey, kOdReadReq, TransferRequest(kSector, 300)));
   ASSERT_TRUE(node.TakeSignal(answer));
   ASSERT_EQ(answer.buffers.size(), 1u);
   EXPECT_EQ(answer.buffers[0], data);

@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logform.h"
 #include "ncpform.h"
 #include "pxtest_answer.h"
+#include "pxtest_program.h"
 #include "pxtest_wait.h"
 #include "shotsave.h"
 
@@ -240,7 +243,10 @@ TEST_F(NcpFormTest, ResetCommAsksOnceOrTwiceAndOnlyBothYesesStopTheServicesAndCl
       Command(lcActivate);
       ASSERT_TRUE(PumpUntil([&] { return form->ServicesRunning(); }, kDeadline));
     }
+    SetWindowPos(form->Handle(), nullptr, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     form->Show();
+    RECT where;
+    GetWindowRect(form->Handle(), &where);
     std::vector<DialogAnswerer::Answer> script;
     for (int a : c.answers) script.push_back({a, "", {}, {}});
     DialogAnswerer answerer(script, IDNO, "Confirm", {nullptr, kDeadline});
@@ -251,6 +257,13 @@ TEST_F(NcpFormTest, ResetCommAsksOnceOrTwiceAndOnlyBothYesesStopTheServicesAndCl
     ASSERT_EQ(texts.size(), c.boxes);
     EXPECT_EQ(texts[0], first);
     if (c.boxes > 1) EXPECT_EQ(texts[1], second);
+    // Over the window, 23 and 40 pixels in.
+    std::vector<DialogAnswerer::Seen> seen = answerer.SeenBoxes();
+    for (size_t i = 0; i < seen.size(); ++i) {
+      int offset = i ? 40 : 23;
+      EXPECT_EQ(seen[i].rect.left, where.left + offset) << i;
+      EXPECT_EQ(seen[i].rect.top, where.top + offset) << i;
+    }
     EXPECT_EQ(services.stops, c.closed && c.running ? 1 : 0);
     EXPECT_EQ(form->ServicesRunning(), c.running && !c.closed);
     EXPECT_EQ(form->ExitButton->Enabled(), !c.closed);
@@ -271,6 +284,30 @@ TEST_F(NcpFormTest, LogShowsTheLogWindowBelowTheStatusWindow) {
   EXPECT_EQ(log.Caption(), "Lan Service - Log");
   EXPECT_EQ(log.Left(), status.left + 23);
   EXPECT_EQ(log.Top(), status.bottom);
+}
+
+TEST_F(NcpFormTest, AboutShowsTheBoxModallyOverTheWindow) {
+  Taboutw about(BesideTest("lanserve.exe"));
+  form->AboutBox = &about;
+  SetWindowPos(form->Handle(), nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  form->Show();
+  RECT status, box = {};
+  GetWindowRect(form->Handle(), &status);
+  // The box runs its own loop; another thread sees it and closes it.
+  std::atomic<bool> seen{false};
+  std::thread closer([&] {
+    DWORD until = GetTickCount() + kDeadline;
+    while (!IsWindowVisible(about.Handle()) && (int)(GetTickCount() - until) < 0) Sleep(10);
+    GetWindowRect(about.Handle(), &box);
+    seen = IsWindowVisible(about.Handle()) != FALSE;
+    PostMessageA(about.Handle(), WM_CLOSE, 0, 0);
+  });
+  form->AboutButton->Click();
+  closer.join();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(box.left, status.left + 23);
+  EXPECT_EQ(box.top, status.top + 23);
+  EXPECT_EQ(about.Caption(), "Lan Service - About");
 }
 
 // The lamp: lit by a message at the next tick, out once more than 2
@@ -300,6 +337,23 @@ TEST_F(NcpFormTest, TheLampStaysLitTwoSecondsAfterTheLastMessage) {
   lit = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return form->OdLedImage->Caption == "LEDOFF"; }, kDeadline));
   EXPECT_GE(GetTickCount() - lit, 1600u);
+}
+
+TEST_F(NcpFormTest, AClickOnTheMessageCountStartsItAgain) {
+  form->ReceiveVoddrMsg(3, 0);
+  form->ReceiveVoddrMsg(2, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdMessCnt->Caption == "2"; }, kDeadline));
+  RECT count = form->OdMessCnt->BoundsRect();
+  LPARAM at = MAKELPARAM(count.left + 4, count.top + 4);
+  SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(form->Handle(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(form->OdMessCnt->Caption, "0");
+  form->ReceiveVoddrMsg(3, 0);
+  ASSERT_TRUE(PumpUntil([&] { return form->OdMessCnt->Caption == "1"; }, kDeadline));
+  // A click beside it leaves the count.
+  at = MAKELPARAM(count.right + 40, count.top + 4);
+  SendMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_EQ(form->OdMessCnt->Caption, "1");
 }
 
 TEST(NcpAbout, TheVersionLabelKeepsTheFirstTwoNumbers) {

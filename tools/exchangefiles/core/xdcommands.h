@@ -43,6 +43,40 @@ class CExchangeCommands {
   virtual COpResult InfueDest(const KqString& file, const KqString& dest) = 0;
   // "INFSI": a subfile into its file's file process utility definition.
   virtual COpResult Infsi(const KqString& file) = 0;
+
+  // The listings and the media: volumes ("INVOP"), the files of a volume
+  // as name and file class pairs ("INFIP:VOL="), the files of a class as
+  // device file records ("INFIP:FCLASS="), an external volume ("INVEP"),
+  // a drive's medium ("INMEP", its volumes as name records), the node
+  // pairs of an SPG ("IMCSP" in the "IMMCT" sub-mode; the SPG text and the
+  // result error text in status) and the central processors' state
+  // ("DPWSP").
+  virtual COpResult Invop(int spg, CObjList& volumes) = 0;
+  virtual COpResult InfipVol(int spg, const KqString& vol, CObjList& files) = 0;
+  virtual COpResult InfipFclass(int spg, const KqString& fclass, CObjList& locations) = 0;
+  virtual COpResult Invep(int spg, const KqString& node, const KqString& io, CVolumeRecord& volume) = 0;
+  virtual COpResult Inmep(int spg, const KqString& node, const KqString& io, CObjList& volumes,
+                          CMediaRecord& media) = 0;
+  virtual COpResult Imcsp(int spg, CObjList& nodePairs, CTextPairRecord& status) = 0;
+  virtual COpResult Dpwsp(KqString& mau, KqString& sb, KqString& sbState) = 0;
+  // Copies: within the exchange ("INFIT", PHYSICAL for method 1), between
+  // nodes and devices ("INFET", a node and IO pair only when both are
+  // given), and the manual file transfer ("INFTI", its result decoded).
+  virtual COpResult Infit(int spg, const KqString& file1, const KqString& file2, int method) = 0;
+  virtual COpResult Infet(int spg, const KqString& file1, const KqString& node1, const KqString& io1,
+                          const KqString& file2, const KqString& node2, const KqString& io2) = 0;
+  virtual COpResult Infti(const KqString& file, const KqString& dest, int reverse) = 0;
+  // The media of a drive: load ("INVOL"), unload ("INVOE"), insert a volume
+  // ("INVOI") and format ("INMEI").
+  virtual COpResult Invol(int spg, const KqString& node, const KqString& io, const KqString& format, int lcat) = 0;
+  virtual COpResult Invoe(int spg, const KqString& node, const KqString& io) = 0;
+  virtual COpResult Invoi(int spg, const KqString& vol, const KqString& node, const KqString& io) = 0;
+  virtual COpResult Inmei(int spg, const KqString& node, const KqString& io, const KqString& vol,
+                          const KqString& format) = 0;
+  // The channel's file copy over FTP: the PC file and the exchange file in
+  // the directories named by the list, outermost first.
+  virtual COpResult Upload(const KqString& local, const KqString& remote, CObjList& directories) = 0;
+  virtual COpResult Download(const KqString& local, const KqString& remote, CObjList& directories) = 0;
 };
 
 // What the objects reach while no channel's command layer is set: every
@@ -67,4 +101,25 @@ class CNoExchangeCommands : public CExchangeCommands {
   COpResult InfueAll(const KqString&) override { return kOpNotHandled; }
   COpResult InfueDest(const KqString&, const KqString&) override { return kOpNotHandled; }
   COpResult Infsi(const KqString&) override { return kOpNotHandled; }
+  COpResult Invop(int, CObjList&) override { return kOpNotHandled; }
+  COpResult InfipVol(int, const KqString&, CObjList&) override { return kOpNotHandled; }
+  COpResult InfipFclass(int, const KqString&, CObjList&) override { return kOpNotHandled; }
+  COpResult Invep(int, const KqString&, const KqString&, CVolumeRecord&) override { return kOpNotHandled; }
+  COpResult Inmep(int, const KqString&, const KqString&, CObjList&, CMediaRecord&) override { return kOpNotHandled; }
+  COpResult Imcsp(int, CObjList&, CTextPairRecord&) override { return kOpNotHandled; }
+  COpResult Dpwsp(KqString&, KqString&, KqString&) override { return kOpNotHandled; }
+  COpResult Infit(int, const KqString&, const KqString&, int) override { return kOpNotHandled; }
+  COpResult Infet(int, const KqString&, const KqString&, const KqString&, const KqString&, const KqString&,
+                  const KqString&) override {
+    return kOpNotHandled;
+  }
+  COpResult Infti(const KqString&, const KqString&, int) override { return kOpNotHandled; }
+  COpResult Invol(int, const KqString&, const KqString&, const KqString&, int) override { return kOpNotHandled; }
+  COpResult Invoe(int, const KqString&, const KqString&) override { return kOpNotHandled; }
+  COpResult Invoi(int, const KqString&, const KqString&, const KqString&) override { return kOpNotHandled; }
+  COpResult Inmei(int, const KqString&, const KqString&, const KqString&, const KqString&) override {
+    return kOpNotHandled;
+  }
+  COpResult Upload(const KqString&, const KqString&, CObjList&) override { return kOpNotHandled; }
+  COpResult Download(const KqString&, const KqString&, CObjList&) override { return kOpNotHandled; }
 };

@@ -68,12 +68,6 @@ void CMainFrame::PostNcDestroy() {
   CFrameWnd::PostNcDestroy();
 }
 
-CXferdeskDoc* CMainFrame::Document() const {
-  CWinApp* app = AfxGetApp();
-  CSingleDocTemplate* docs = app ? dynamic_cast<CSingleDocTemplate*>(app->GetDocTemplate(0)) : nullptr;
-  return docs ? dynamic_cast<CXferdeskDoc*>(docs->GetOnlyDocument()) : nullptr;
-}
-
 void CMainFrame::BindCommands() {
   CXferdeskDoc* document = Document();
   if (!document) return;
@@ -115,6 +109,8 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
   }
   SetWindowText("Xferdesk - " + m_session->GetChannelName());
   BindCommands();
+  if (CXferdeskDoc* document = Document())
+    if (document->GetRoot()) RebuildTree(*document->GetRoot());
   return TRUE;
 }
 

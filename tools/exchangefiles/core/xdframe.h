@@ -10,6 +10,8 @@
 #include "winfw.h"
 #include "xdconsole.h"
 #include "xdmmlcommands.h"
+#include "xdcopy.h"
+#include "xdfsobject.h"
 #include "xdmmlsession.h"
 
 class CXferdeskDoc;
@@ -38,6 +40,16 @@ class CMainFrame : public CFrameWnd {
   // message; FALSE when any is missing.
   BOOL CheckPrintoutModels(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
+  // A channel opened: the exchange's tree begins again with one Ravix node
+  // of the session's root name and number of SPGs.
+  void RebuildTree(CExchangeObject& root);
+  // The paste: the source copied to the destination by the preferred
+  // method, under the new name when one is given.
+  COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
+  // Null puts the logical copy back; not owned.
+  void SetCopyPreference(const CCopyPreference* preference);
+  // The program's one document, null before it is made.
+  static CXferdeskDoc* Document();
   CMMLSession& GetSession() { return *m_session; }
   // Hands the document's objects the command layer over the session while
   // a channel is open, the null one while none is; called whenever a
@@ -61,12 +73,10 @@ class CMainFrame : public CFrameWnd {
   void ConnectionLost(const char* description, const char* error);
 
  private:
-  // The document of the frame's template; null before it is made.
-  CXferdeskDoc* Document() const;
-
   CMMLChannelSession m_ownSession;
   CMMLSession* m_session;
   // Over the channel session; null on another kind of session.
   std::unique_ptr<CMMLCommands> m_commands;
   CMMLConsoleWnd m_console;
+  const CCopyPreference* m_copyPreference = nullptr;
 };

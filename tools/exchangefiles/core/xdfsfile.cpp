@@ -200,7 +200,9 @@ COpResult CSimpleFile::ChangeField(int number, const KqString& type, int start, 
 
 // ---- CSubfile
 
-KqString CSubfile::GetName() const {
+KqString CSubfile::GetName() const { return SecondPart(); }
+
+KqString CFsFile::SecondPart() const {
   int first = m_name.Find('-');
   if (first < 0) return KqString();
   int second = m_name.Find('-', first + 1);
@@ -225,10 +227,12 @@ COpResult CSubfile::Rename(const KqString& newName) { return RenameTo(Prefix() +
 
 // ---- CGenerationFile
 
-KqString CGenerationFile::GetName() const {
+KqString CFsFile::AfterPrefix() const {
   int first = m_name.Find('-');
   return first < 0 ? KqString() : m_name.After(first);
 }
+
+KqString CGenerationFile::GetName() const { return AfterPrefix(); }
 
 COpResult CGenerationFile::Delete() { return RemoveWhole(); }
 

@@ -30,8 +30,24 @@ class CFsFile : public CFsObject {
   COpResult AddFieldsWhole(const KqString& type1, int start1, int length1, const KqString& type2, int start2,
                            int length2, const KqString& type3, int start3, int length3);
   COpResult ChangeFieldWhole(int number, const KqString& type, int start, int length);
+  // The copies and the transfer of the file by its whole name.
+  COpResult CopyInternalWhole(const KqString& target, int method) {
+    return Commands().Infit(m_spg, m_name, target, method);
+  }
+  COpResult CopyExternalWhole(const KqString& target, const KqString& node, const KqString& ioDevice) {
+    return Commands().Infet(m_spg, m_name, "", "", target, node, ioDevice);
+  }
+  COpResult TransferWhole(const KqString& destination, int reverse) {
+    return Commands().Infti(m_name, destination, reverse);
+  }
+  // The exchange file to the PC, in the parent's directory.
+  COpResult DownloadWhole(const KqString& path);
   // The text before the first '-', the whole name without one.
   KqString Prefix() const;
+  // The text between the first and the second '-' (after the first when
+  // there is no second), and the text after the first '-'.
+  KqString SecondPart() const;
+  KqString AfterPrefix() const;
 };
 
 class CCompositeFile : public CFsFile {
@@ -51,6 +67,11 @@ class CCompositeFile : public CFsFile {
                       const KqString& type3, int start3, int length3) override;
   COpResult ChangeField(int number, const KqString& type, int start, int length) override;
   COpResult ChangeSize(int size, int expansion) override;
+  COpResult CopyTo(CFsObject* destination, int method, const KqString& newName) override;
+  COpResult CopyInternal(const KqString& target, int method) override { return CopyInternalWhole(target, method); }
+  // The PC file as a new subfile <file>-<base name>.
+  COpResult UploadFromPC(const KqString& path) override;
+  COpResult Transfer(const KqString& destination, int reverse) override { return TransferWhole(destination, reverse); }
 };
 
 class CSimpleFile : public CFsFile {
@@ -65,6 +86,13 @@ class CSimpleFile : public CFsFile {
   COpResult AddFields(const KqString& type1, int start1, int length1, const KqString& type2, int start2, int length2,
                       const KqString& type3, int start3, int length3) override;
   COpResult ChangeField(int number, const KqString& type, int start, int length) override;
+  COpResult CopyTo(CFsObject* destination, int method, const KqString& newName) override;
+  COpResult CopyInternal(const KqString& target, int method) override { return CopyInternalWhole(target, method); }
+  COpResult CopyExternal(const KqString& target, const KqString& node, const KqString& ioDevice) override {
+    return CopyExternalWhole(target, node, ioDevice);
+  }
+  COpResult DownloadToPC(const KqString& path) override { return DownloadWhole(path); }
+  COpResult Transfer(const KqString& destination, int reverse) override { return TransferWhole(destination, reverse); }
 };
 
 class CSubfile : public CFsFile {
@@ -79,6 +107,14 @@ class CSubfile : public CFsFile {
   COpResult RemoveFpu(const KqString& destination) override;
   // The file part stays: the new name goes after it.
   COpResult Rename(const KqString& newName) override;
+  // Into a composite file of another SPG: refused, code 1.
+  COpResult CopyTo(CFsObject* destination, int method, const KqString& newName) override;
+  COpResult CopyInternal(const KqString& target, int method) override { return CopyInternalWhole(target, method); }
+  COpResult CopyExternal(const KqString& target, const KqString& node, const KqString& ioDevice) override {
+    return CopyExternalWhole(target, node, ioDevice);
+  }
+  COpResult DownloadToPC(const KqString& path) override { return DownloadWhole(path); }
+  COpResult Transfer(const KqString& destination, int reverse) override { return TransferWhole(destination, reverse); }
 };
 
 class CGenerationFile : public CFsFile {
@@ -88,4 +124,8 @@ class CGenerationFile : public CFsFile {
   KqString GetName() const override;
   COpResult Delete() override;
   COpResult Rename(const KqString& newName) override;
+  // The new name is not used.
+  COpResult CopyTo(CFsObject* destination, int method, const KqString& newName) override;
+  COpResult CopyInternal(const KqString& target, int method) override { return CopyInternalWhole(target, method); }
+  COpResult Transfer(const KqString& destination, int reverse) override { return TransferWhole(destination, reverse); }
 };

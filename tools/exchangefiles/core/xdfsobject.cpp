@@ -98,8 +98,13 @@ CFsObject* CFsObject::FindChild(const KqString& name) const {
 CFsObject* CFsObject::AddChild(CFsObject* child, bool atTail) {
   if (!child || FindChild(child->m_name)) return nullptr;
   if (!(atTail ? m_children.AddTail(child) : m_children.AddHead(child))) return nullptr;
-  child->m_depth = m_depth + 1;
+  child->SetDepth(m_depth + 1);
   return child;
+}
+
+void CFsObject::SetDepth(int depth) {
+  m_depth = depth;
+  for (int i = 0; i < GetChildCount(); ++i) GetChildAt(i)->SetDepth(depth + 1);
 }
 
 CFsObject* CFsObject::AddChildAtHead(CFsObject* child) { return AddChild(child, false); }

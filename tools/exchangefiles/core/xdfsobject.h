@@ -118,6 +118,8 @@ class CFsObject : public CData {
   virtual COpResult GetAttribute(int index, KqString& value, int maxAge);
 
   const KqString& GetTypeName() const;
+  // The name as the exchange knows it, whatever GetName shows.
+  const KqString& GetWholeName() const { return m_name; }
   CFsObject* GetParent() const { return m_parent; }
   int GetType() const { return m_type; }
   int GetSpg() const { return m_spg; }
@@ -153,6 +155,8 @@ class CFsObject : public CData {
   void SyncChildren(const std::vector<KqString>& names, const std::function<CFsObject*(const KqString&)>& make,
                     bool atTail);
   CFsObject* AddChild(CFsObject* child, bool atTail);
+  // The depth of the object and of its subtree below.
+  void SetDepth(int depth);
 
   CObjList m_children;
   int m_depth = 0;
@@ -170,6 +174,10 @@ class CFsObject : public CData {
 class CExchangeObject : public CFsObject {
  public:
   explicit CExchangeObject(const KqString& name) : CFsObject(name, kFsSwitch, nullptr) {}
+  // Each child in turn: the failures collected, one "name : text" line
+  // each, as code 2; a stop ends it with -1. Never marked refreshed.
+  COpResult Refresh() override;
+  void AppendPathComponents(CObjList&) const override {}
   // Null puts the null layer back; the layer is not owned.
   void SetCommands(CExchangeCommands* commands) { m_commands = commands ? commands : &s_none; }
   CExchangeCommands& GetCommands() const { return *m_commands; }

@@ -219,10 +219,13 @@ void CMMLChannelSession::LoadSettings() {
   unsigned char record[108];
   if (!m_channel || NCGetProp(m_channel, &kSettingsProperty, 0, nullptr, 0) != sizeof record) {
     m_delay = 500;
+    m_spgCount = 1;
     return;
   }
   NCGetProp(m_channel, &kSettingsProperty, 0, record, sizeof record);
-  int32_t delay = 500;
+  int32_t delay = 500, spgs = 1;
+  memcpy(&spgs, record, sizeof spgs);
+  m_spgCount = spgs;
   memcpy(&delay, record + 4, sizeof delay);
   m_delay = delay < 0 || delay > 3000 ? 500 : delay;
 }

@@ -61,7 +61,9 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   bool IsBusy() const { return m_busy; }
   bool IsFileCopyActive() const { return m_fileCopyActive; }
   // "RAVIX", or "RAVIX-" and the file-copy Ravix name while file copy is on.
-  CString GetRootName() const;
+  CString GetRootName() const override;
+  // The channel settings' number of SPGs (1 without settings).
+  int GetSpgCount() const override { return m_spgCount; }
 
   bool BeginOperation();
   void EndOperation() { m_busy = false; }
@@ -161,6 +163,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   int m_spontaneous = -1;
   int m_ordered = 0;
   int m_delay = 500;
+  int m_spgCount = 1;
   KqString m_answer;
   // The spontaneous result being collected, and the last one ended.
   KqString m_collected;

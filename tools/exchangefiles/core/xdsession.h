@@ -20,4 +20,8 @@ class CMMLSession {
   // The open channel; null when none is open.
   virtual NCHANNEL GetChannel() const = 0;
   virtual COpResult CloseChannel() = 0;
+  // The tree's name of the exchange and the channel's number of SPGs, for
+  // the tree a channel opened is given.
+  virtual CString GetRootName() const { return "Ravix"; }
+  virtual int GetSpgCount() const { return 0; }
 };

@@ -1,26 +1,28 @@
-/* The state of the central processors (DPWSP;): each side with its state. */
+/* The state of the central processors (DPWSP;): the MAU, the standby side and its state. */
 /*@ version 1 */
 
 %token TITLE "CP STATE"
-%token HSIDE "SIDE"
-%token HSTATE "STATE"
+%token HMAU "MAU"
+%token HSB "SB"
+%token HSBSTATE "SBSTATE"
 %token KEND "END"
 %token UNSIGNED VARIABLE
 
 %%
 
-printout: TITLE slf '\n' heads rows KEND nml ;
+printout: TITLE slf '\n' columns rows KEND nml ;
 slf: %empty /*@ SLF */ ;
 nml: %empty /*@ NML */ ;
 
-heads: HSIDE HSTATE '\n' ;
+columns: HMAU HSB HSBSTATE '\n' ;
 
 rows: %empty
     | rows row /*@ L */
     ;
-row: side state '\n' ;
+row: mau sb sbstate '\n' ;
 
-side: VARIABLE ;
-state: VARIABLE ;
+mau: VARIABLE ;
+sb: VARIABLE ;
+sbstate: VARIABLE ;
 
 %%

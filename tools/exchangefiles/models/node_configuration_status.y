@@ -1,28 +1,45 @@
-/* The nodes of an SPG (IMCSP; in its sub-mode): each node with its state and the state's reason. */
+/* The node pairs of an SPG (IMCSP; in its IMMCT sub-mode): the SPG, then each pair with its executive and standby sides and the hard disk's state. */
 /*@ version 1 */
 
 %token TITLE "NODE CONFIGURATION STATUS"
-%token HNODE "NODE"
-%token HSTATE "STATE"
-%token HREASON "REASON"
+%token HSPG "SPG"
+%token HNPAIR "NPAIR"
+%token HNODEEX "NODEEX"
+%token HCMEX "CMEX"
+%token HSTATUSEX "STATUSEX"
+%token HSTATEEX "STATEEX"
+%token HNODESB "NODESB"
+%token HCMSB "CMSB"
+%token HSTATUSSB "STATUSSB"
+%token HSTATESB "STATESB"
+%token HHDSTATE "HDSTATE"
 %token KEND "END"
 %token UNSIGNED VARIABLE
 
 %%
 
-printout: TITLE slf '\n' heads rows KEND nml ;
+printout: TITLE slf '\n' group columns rows KEND nml ;
 slf: %empty /*@ SLF */ ;
 nml: %empty /*@ NML */ ;
 
-heads: HNODE HSTATE HREASON '\n' ;
+group: HSPG spg '\n' ;
+columns: HNPAIR HNODEEX HCMEX HSTATUSEX HSTATEEX HNODESB HCMSB HSTATUSSB HSTATESB HHDSTATE '\n' ;
 
 rows: %empty
     | rows row /*@ L */
     ;
-row: node state reason '\n' ;
+row: npair nodeex cmex statusex stateex nodesb cmsb statussb statesb hdstate '\n' ;
 
-node: VARIABLE ;
-state: VARIABLE ;
-reason: VARIABLE ;
+spg: UNSIGNED ;
+npair: UNSIGNED ;
+nodeex: VARIABLE ;
+cmex: UNSIGNED ;
+statusex: VARIABLE ;
+stateex: VARIABLE ;
+nodesb: VARIABLE ;
+cmsb: UNSIGNED ;
+statussb: VARIABLE ;
+statesb: VARIABLE ;
+hdstate: VARIABLE ;
 
 %%

@@ -70,7 +70,7 @@ class TStep {
     ISqlStmt** stmt;
   };
   // The statements in order; the first failure ends.
-  long PrepareAll(std::initializer_list<TPrepared> list) {
+  long PrepareAll(const std::vector<TPrepared>& list) {
     for (const TPrepared& each : list) TRY_STEP(Prepare(each.text, each.params, each.columns, each.stmt));
     return 0;
   }
@@ -170,12 +170,12 @@ TDateTimeValue BoardDate(TStep& step) {
   return date;
 }
 
-// The placeholder magazine of a board whose magazine is missing; its
-// outcome is ignored.
+// The placeholder magazine of a board whose magazine is missing (the node
+// id at the rules' position unless nodeKey is -1); its outcome is ignored.
 long InsertPlaceholder(TStep& step, ISqlStmt* selMag, ISqlStmt* insMag, int nodeKey, bool withKey,
                        const TDateTimeValue& added) {
   static const uint16_t rowPos = 999;
-  TRY(step.BindNode(insMag, nodeKey));
+  if (nodeKey >= 0) TRY(step.BindNode(insMag, nodeKey));
   if (withKey) TRY(step.Bind(insMag, kRuleIMpUneqMag, "?", 1));
   TRY(step.BindNull(insMag, kRuleIMpState));
   TRY(step.BindTime(insMag, kRuleIMpAdded, added));
@@ -187,6 +187,136 @@ long InsertPlaceholder(TStep& step, ISqlStmt* selMag, ISqlStmt* insMag, int node
   selMag->Close();
   insMag->Execute();
   return 0;
+}
+
+// The board and the central processor board updates. A central processor
+// board is found without its magazine's key and dated by the update; its
+// stored rows are all marked with RemAll, and one that differs at its
+// location is inserted anew where a board is updated.
+long UpdateBoardTable(const TUpdateInputs& in, bool central) {
+  TStep step(in, in.rules->Text(kRuleDbsTable));
+  TRY(step.Direct(kRulePresToUnk, "u", nullptr));
+  ISqlStmt *unkToRem, *remOld = nullptr, *remAll, *selMag, *insMag, *select, *selLoc, *restore, *update = nullptr,
+                      *insert;
+  std::vector<TStep::TPrepared> statements = {{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
+                                               {kRuleRemOld, kRuleRemOldP, -1, &remOld},
+                                               {kRuleRemAll, kRuleRemAllP, -1, &remAll},
+                                               {kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag},
+                                               {kRuleInsMag, kRuleInsMagP, -1, &insMag},
+                                               {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                                               {kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc},
+                                               {kRuleRestore, kRuleRestoreP, -1, &restore},
+                                               {kRuleUpdate, kRuleUpdateP, -1, &update},
+                                               {kRuleInsert, kRuleInsertP, -1, &insert}};
+  // The central processor boards have neither RemOld nor Update.
+  if (central)
+    for (size_t i = statements.size(); i-- > 0;)
+      if (statements[i].stmt == &remOld || statements[i].stmt == &update) statements.erase(statements.begin() + i);
+  TRY(step.PrepareAll(statements));
+  long row = step.OpenExchange();
+  IStmt* table = step.Table();
+  for (; row > 0; row = step.NextRow()) {
+    TDateTimeValue boardDate = central ? in.updateTime : BoardDate(step);
+    TRY(step.BindNode(selMag, kRuleSMpNodeId));
+    TRY(step.Copy(table, selMag, kRuleDtoSM));
+    std::string magazine = "?";
+    if (!TStep::Found(selMag, true)) {
+      if (in.boardsOnly) {
+        SetErrorText(central ? "Board with no magazine!\nAll tables must be updated."
+                             : "KDX880 Board with no Magazine!\nAll tables must be updated.");
+        return kUpdateBoardWithoutMagazine;
+      }
+      // The central processor's placeholder takes the node id at parameter 0
+      // and its key from the exchange row.
+      if (central) TRY(insMag->SetParam(0, &in.nodeId, 4));
+      TRY(InsertPlaceholder(step, selMag, insMag, central ? -1 : kRuleIMpNodeId, !central, boardDate));
+    } else if (central) {
+      selMag->Close();
+    } else {
+      int position;
+      if (!step.Rules().Position(kRuleSMaUneqMag, &position)) return step.Missing(kRuleSMaUneqMag);
+      void* data = nullptr;
+      long n = selMag->GetColumn(position, &data);
+      TRY(n);
+      magazine.assign(data ? (const char*)data : "", data ? (size_t)n : 0);
+      selMag->Close();
+    }
+    TRY(step.BindNode(select, kRuleSpNodeId));
+    if (!central) TRY(step.Bind(select, kRuleSpUneqMag, magazine.data(), (long)magazine.size()));
+    TRY(step.Copy(table, select, kRuleDtoS));
+    long found = TStep::Found(select, false);
+    TRY(found);
+    if (found && step.State(select) == 10) {
+      select->Close();
+      continue;
+    }
+    bool older = false;
+    if (found) {
+      bool later = true;
+      if (!central) {
+        int position;
+        if (!step.Rules().Position(kRuleSaAdded, &position)) return step.Missing(kRuleSaAdded);
+        void* data = nullptr;
+        TDateTimeValue added = {};
+        if (select->GetColumn(position, &data) == 8 && data) memcpy(&added, data, 8);
+        older = CompareTimes(boardDate, added) < 0;
+        later = CompareTimes(boardDate, added) > 0;
+      }
+      // Outcomes ignored.
+      if (!later) {
+        TRY(remOld->SetParam(0, &in.updateTime, 8));
+        TRY(step.Copy(select, remOld, kRuleStoRO));
+        select->Close();
+        remOld->Execute();
+      } else {
+        TRY(step.BindTime(remAll, kRuleRApChanged, in.updateTime));
+        TRY(step.Copy(select, remAll, kRuleStoRA));
+        select->Close();
+        remAll->Execute();
+      }
+    } else {
+      select->Close();
+    }
+    TRY(step.BindNode(selLoc, kRuleSLpNodeId));
+    if (!central) {
+      TRY(step.Bind(selLoc, kRuleSLpUneqMag, magazine.data(), (long)magazine.size()));
+      TRY(step.BindTime(selLoc, kRuleSLpAdded, boardDate));
+    }
+    TRY(step.Copy(table, selLoc, kRuleDtoSL));
+    long atLocation = TStep::Found(selLoc, false);
+    TRY(atLocation);
+    long same = atLocation ? step.Compare(table, selLoc, kRuleDeqSL) : 0;
+    TRY(same);
+    if (same) {
+      if (older) {
+        selLoc->Close();
+        continue;
+      }
+      TRY(step.Copy(selLoc, restore, kRuleSLtoR));
+      selLoc->Close();
+      TRY(restore->Execute());
+      continue;
+    }
+    if (atLocation && !central) {
+      TRY(step.Copy(selLoc, update, kRuleSLtoU));
+      TRY(step.Copy(table, update, kRuleDtoU));
+      TRY(step.BindTime(update, kRuleUpChanged, in.updateTime));
+      TRY(step.BindRemoved(update, kRuleUpRemoved, older));
+      selLoc->Close();
+      TRY(update->Execute());
+      continue;
+    }
+    TRY(step.BindNode(insert, kRuleIpNodeId));
+    if (!central) TRY(step.Bind(insert, kRuleIpUneqMag, magazine.data(), (long)magazine.size()));
+    TRY(step.BindTime(insert, kRuleIpAdded, boardDate));
+    TRY(step.BindTime(insert, kRuleIpChanged, in.updateTime));
+    TRY(step.BindRemoved(insert, kRuleIpRemoved, older));
+    TRY(step.Copy(table, insert, kRuleDtoI));
+    selLoc->Close();
+    TRY(insert->Execute());
+  }
+  TRY(row);
+  return step.UnseenToRemoved(unkToRem);
 }
 
 }  // namespace
@@ -318,180 +448,9 @@ long UpdateMagazines(const TUpdateInputs& in) {
   return step.UnseenToRemoved(unkToRem);
 }
 
-long UpdateBoards(const TUpdateInputs& in) {
-  TStep step(in, in.rules->Text(kRuleDbsTable));
-  TRY(step.Direct(kRulePresToUnk, "u", nullptr));
-  ISqlStmt *unkToRem, *remOld, *remAll, *selMag, *insMag, *select, *selLoc, *restore, *update, *insert;
-  TRY(step.PrepareAll({{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
-                        {kRuleRemOld, kRuleRemOldP, -1, &remOld},
-                        {kRuleRemAll, kRuleRemAllP, -1, &remAll},
-                        {kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag},
-                        {kRuleInsMag, kRuleInsMagP, -1, &insMag},
-                        {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
-                        {kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc},
-                        {kRuleRestore, kRuleRestoreP, -1, &restore},
-                        {kRuleUpdate, kRuleUpdateP, -1, &update},
-                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
-  long row = step.OpenExchange();
-  IStmt* table = step.Table();
-  for (; row > 0; row = step.NextRow()) {
-    TDateTimeValue boardDate = BoardDate(step);
-    TRY(step.BindNode(selMag, kRuleSMpNodeId));
-    TRY(step.Copy(table, selMag, kRuleDtoSM));
-    std::string magazine = "?";
-    if (!TStep::Found(selMag, true)) {
-      if (in.boardsOnly) {
-        SetErrorText("KDX880 Board with no Magazine!\nAll tables must be updated.");
-        return kUpdateBoardWithoutMagazine;
-      }
-      TRY(InsertPlaceholder(step, selMag, insMag, kRuleIMpNodeId, true, boardDate));
-    } else {
-      int position;
-      if (!step.Rules().Position(kRuleSMaUneqMag, &position)) return step.Missing(kRuleSMaUneqMag);
-      void* data = nullptr;
-      long n = selMag->GetColumn(position, &data);
-      TRY(n);
-      magazine.assign(data ? (const char*)data : "", data ? (size_t)n : 0);
-      selMag->Close();
-    }
-    TRY(step.BindNode(select, kRuleSpNodeId));
-    TRY(step.Bind(select, kRuleSpUneqMag, magazine.data(), (long)magazine.size()));
-    TRY(step.Copy(table, select, kRuleDtoS));
-    long found = TStep::Found(select, false);
-    TRY(found);
-    bool older = false;
-    if (found && step.State(select) == 10) {
-      select->Close();
-      continue;
-    }
-    if (found) {
-      int position;
-      if (!step.Rules().Position(kRuleSaAdded, &position)) return step.Missing(kRuleSaAdded);
-      void* data = nullptr;
-      TDateTimeValue added = {};
-      if (select->GetColumn(position, &data) == 8 && data) memcpy(&added, data, 8);
-      older = CompareTimes(boardDate, added) < 0;
-      if (CompareTimes(boardDate, added) <= 0) {
-        TRY(remOld->SetParam(0, &in.updateTime, 8));
-        TRY(step.Copy(select, remOld, kRuleStoRO));
-        select->Close();
-        remOld->Execute();
-      } else {
-        TRY(step.BindTime(remAll, kRuleRApChanged, in.updateTime));
-        TRY(step.Copy(select, remAll, kRuleStoRA));
-        select->Close();
-        remAll->Execute();
-      }
-    } else {
-      select->Close();
-    }
-    TRY(step.BindNode(selLoc, kRuleSLpNodeId));
-    TRY(step.Bind(selLoc, kRuleSLpUneqMag, magazine.data(), (long)magazine.size()));
-    TRY(step.BindTime(selLoc, kRuleSLpAdded, boardDate));
-    TRY(step.Copy(table, selLoc, kRuleDtoSL));
-    long atLocation = TStep::Found(selLoc, false);
-    TRY(atLocation);
-    if (!atLocation) {
-      TRY(step.BindNode(insert, kRuleIpNodeId));
-      TRY(step.Bind(insert, kRuleIpUneqMag, magazine.data(), (long)magazine.size()));
-      TRY(step.BindTime(insert, kRuleIpAdded, boardDate));
-      TRY(step.BindTime(insert, kRuleIpChanged, in.updateTime));
-      TRY(step.BindRemoved(insert, kRuleIpRemoved, older));
-      TRY(step.Copy(table, insert, kRuleDtoI));
-      selLoc->Close();
-      TRY(insert->Execute());
-      continue;
-    }
-    long same = step.Compare(table, selLoc, kRuleDeqSL);
-    TRY(same);
-    if (same) {
-      if (older) {
-        selLoc->Close();
-        continue;
-      }
-      TRY(step.Copy(selLoc, restore, kRuleSLtoR));
-      selLoc->Close();
-      TRY(restore->Execute());
-      continue;
-    }
-    TRY(step.Copy(selLoc, update, kRuleSLtoU));
-    TRY(step.Copy(table, update, kRuleDtoU));
-    TRY(step.BindTime(update, kRuleUpChanged, in.updateTime));
-    TRY(step.BindRemoved(update, kRuleUpRemoved, older));
-    selLoc->Close();
-    TRY(update->Execute());
-  }
-  TRY(row);
-  return step.UnseenToRemoved(unkToRem);
-}
+long UpdateBoards(const TUpdateInputs& in) { return UpdateBoardTable(in, false); }
 
-long UpdateCpBoards(const TUpdateInputs& in) {
-  TStep step(in, in.rules->Text(kRuleDbsTable));
-  TRY(step.Direct(kRulePresToUnk, "u", nullptr));
-  ISqlStmt *unkToRem, *remAll, *selMag, *insMag, *select, *selLoc, *restore, *insert;
-  TRY(step.PrepareAll({{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
-                        {kRuleRemAll, kRuleRemAllP, -1, &remAll},
-                        {kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag},
-                        {kRuleInsMag, kRuleInsMagP, -1, &insMag},
-                        {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
-                        {kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc},
-                        {kRuleRestore, kRuleRestoreP, -1, &restore},
-                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
-  long row = step.OpenExchange();
-  IStmt* table = step.Table();
-  for (; row > 0; row = step.NextRow()) {
-    TRY(step.BindNode(selMag, kRuleSMpNodeId));
-    TRY(step.Copy(table, selMag, kRuleDtoSM));
-    if (!TStep::Found(selMag, true)) {
-      if (in.boardsOnly) {
-        SetErrorText("Board with no magazine!\nAll tables must be updated.");
-        return kUpdateBoardWithoutMagazine;
-      }
-      // Parameter 0 takes the node id here.
-      TRY(insMag->SetParam(0, &in.nodeId, 4));
-      TRY(InsertPlaceholder(step, selMag, insMag, kRuleIMpNodeId, false, in.updateTime));
-    } else {
-      selMag->Close();
-    }
-    TRY(step.BindNode(select, kRuleSpNodeId));
-    TRY(step.Copy(table, select, kRuleDtoS));
-    long found = TStep::Found(select, false);
-    TRY(found);
-    if (found && step.State(select) == 10) {
-      select->Close();
-      continue;
-    }
-    if (found) {
-      TRY(step.BindTime(remAll, kRuleRApChanged, in.updateTime));
-      TRY(step.Copy(select, remAll, kRuleStoRA));
-      select->Close();
-      remAll->Execute();
-    } else {
-      select->Close();
-    }
-    TRY(step.BindNode(selLoc, kRuleSLpNodeId));
-    TRY(step.Copy(table, selLoc, kRuleDtoSL));
-    long atLocation = TStep::Found(selLoc, false);
-    TRY(atLocation);
-    long same = atLocation ? step.Compare(table, selLoc, kRuleDeqSL) : 0;
-    TRY(same);
-    if (same) {
-      TRY(step.Copy(selLoc, restore, kRuleSLtoR));
-      selLoc->Close();
-      TRY(restore->Execute());
-      continue;
-    }
-    TRY(step.BindNode(insert, kRuleIpNodeId));
-    TRY(step.BindTime(insert, kRuleIpAdded, in.updateTime));
-    TRY(step.BindTime(insert, kRuleIpChanged, in.updateTime));
-    TRY(step.BindNull(insert, kRuleIpRemoved));
-    TRY(step.Copy(table, insert, kRuleDtoI));
-    selLoc->Close();
-    TRY(insert->Execute());
-  }
-  TRY(row);
-  return step.UnseenToRemoved(unkToRem);
-}
+long UpdateCpBoards(const TUpdateInputs& in) { return UpdateBoardTable(in, true); }
 
 long UpdateMagazineSlots(const TUpdateInputs& in) {
   TStep step(in, in.rules->Text(kRuleDbsTable));

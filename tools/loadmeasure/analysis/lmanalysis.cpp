@@ -92,7 +92,7 @@ int CFileAnalysis::Start(CErrorInfo& error) {
   if (int result = link->SendCommandAndRead("INFUP;", &fpu, 0, 1)) return fail(result);
   link->SendCommand("INMCT:SPG=0;");
 
-  ReadFiles(*link, progress);
+  if (int result = ReadFiles(*link, progress)) return fail(result);
   if (int result = link->SendCommandExpectExecuted("END;", 1, 0)) {
     error = CErrorInfo(kGeneralFailureHeadline, link->GetErrorText());
     link->Release();
@@ -111,6 +111,8 @@ int CFileAnalysis::ReadFiles(CExchangeLink& link, CProgressDlg& progress) {
     progress.SetText("Getting data for file:" + name);
     CFileAttributesReader attributes;
     int result = link.SendCommandAndRead("INFIP:FILE=" + name + ";", &attributes, 1, 1);
+    // The operator's stop ends the run, as it does at every other step.
+    if (result == LINK_CANCELLED) return result;
     if (result == 0) {
       auto* record = new CFileRecord(name, attributes.m_recordLength, attributes.m_block, attributes.m_size,
                                      attributes.m_expansion, attributes.m_fileClass);
@@ -123,6 +125,11 @@ int CFileAnalysis::ReadFiles(CExchangeLink& link, CProgressDlg& progress) {
           progress.SetText("Getting data for file:" + subname);
           CFileAttributesReader sub;
           int subResult = link.SendCommandAndRead("INFIP:FILE=" + subname + ";", &sub, 1, 1);
+          if (subResult == LINK_CANCELLED) {
+            // The row keeps the subfiles read so far.
+            m_rows.push_back(new CFileRow(record, subfiles));
+            return subResult;
+          }
           if (subResult == 0) {
             subfiles.push_back(new CFileRecord(subname, sub.m_recordLength, sub.m_block, sub.m_size, sub.m_expansion, ""));
           } else if (IsParseFailure(subResult)) {

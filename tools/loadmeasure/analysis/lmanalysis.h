@@ -43,6 +43,7 @@ class CFileAnalysis : public CMeasurement {
   std::vector<CFileRow*>& Rows() { return m_rows; }
 
  private:
+  // 0, or the cancel code when the operator stopped the run.
   int ReadFiles(CExchangeLink& link, CProgressDlg& progress);
   int MergeRow(CExchangeLink& link, CProgressDlg& progress, CFileRow& row, const CFileTableReader& table,
                const CInfiniteFileReader& infinite, const CFpuFileListReader& fpu);

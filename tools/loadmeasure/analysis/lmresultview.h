@@ -54,9 +54,9 @@ class CTreeListViewM : public CFormView {
   void OnViewMinimal();
   void OnViewSpecific();
   void OnSaveAs();
-  void OnUpdateViewAll(CCmdUI* ui) { ui->SetCheck(m_all); }
-  void OnUpdateViewMinimal(CCmdUI* ui) { ui->SetCheck(m_minimal); }
-  void OnUpdateViewSpecific(CCmdUI* ui) { ui->SetCheck(m_specific); }
+  void OnUpdateViewAll(CCmdUI* ui) { ui->SetRadio(m_all); }
+  void OnUpdateViewMinimal(CCmdUI* ui) { ui->SetRadio(m_minimal); }
+  void OnUpdateViewSpecific(CCmdUI* ui) { ui->SetRadio(m_specific); }
   LRESULT OnContextMenu(WPARAM, LPARAM position);
   LRESULT OnSize(WPARAM, LPARAM) { return 0; }
   DECLARE_MESSAGE_MAP()

@@ -3,11 +3,12 @@
 // and the measurement handler that the application owns, and wires the
 // handler, the measurement list window (made hidden with the main frame
 // through its document template, shown from the main frame) and the
-// definitions into the shell.
+// definitions and the file analysis into the shell.
 #include <memory>
 
 #include "lmframe.h"
 #include "lmdefinitions.h"
+#include "lmfilecommand.h"
 #include "lmhandler.h"
 #include "lmlist.h"
 #include "lmview.h"
@@ -123,6 +124,8 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetDefinitions(m_definitions.get());
     m_session.reset(new TSession(handler));
     m_frame.SetSession(m_session.get());
+    m_fileAnalysis.reset(new CFileAnalysisCommand(*m_link, m_frame, m_frame.m_settings, handler, m_sequence));
+    m_frame.SetFileAnalysis(m_fileAnalysis.get());
     return TRUE;
   }
   int ExitInstance() override {
@@ -130,6 +133,7 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetSessionEnd(nullptr);
     m_frame.SetDefinitions(nullptr);
     m_frame.SetSession(nullptr);
+    m_frame.SetFileAnalysis(nullptr);
     if (m_handler) {
       CMeasurementHandler& handler = HandlerOf(*this);
       handler.SetSessionHost(nullptr);
@@ -152,6 +156,7 @@ class CRavixtProgram : public CRavixtApp {
   std::unique_ptr<TSessionEnd> m_sessionEnd;
   std::unique_ptr<CLoadDefinitions> m_definitions;
   std::unique_ptr<TSession> m_session;
+  std::unique_ptr<CFileAnalysisCommand> m_fileAnalysis;
   TSessionHost m_sessionHost{*this, m_listShow};
 };
 

@@ -58,6 +58,8 @@ ON_COMMAND(ID_WINDOW_MEASUREMENT_LIST, OnMeasurementList)
 ON_COMMAND(ID_TOOL_MEASUREMENT_LIST, OnMeasurementList)
 ON_COMMAND(ID_CP_LOAD, OnCpLoad)
 ON_COMMAND(ID_SP_LOAD, OnSpLoad)
+ON_COMMAND(ID_FILE_ANALYSIS, OnFileAnalysis)
+ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateFileAnalysis)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
@@ -316,6 +318,15 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link && m_link->GetSource() != nullptr); }
+
+void CMainFrame::OnFileAnalysis() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_ANALYSIS)) return;
+  m_fileAnalysis->RunFileAnalysis();
+}
+
+void CMainFrame::OnUpdateFileAnalysis(CCmdUI* ui) {
+  ui->Enable(m_link && m_link->GetSource() != nullptr && !m_opening && !m_app.m_busy);
+}
 
 void CMainFrame::OnPreferences() { m_settings.DoModal(); }
 

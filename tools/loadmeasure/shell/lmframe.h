@@ -81,6 +81,19 @@ class TNullMeasurementDefinition : public IMeasurementDefinition {
   void DefineSpLoad() override {}
 };
 
+// The "&File analysis..." command: the I/O group's files, the dialog that
+// chooses among them, the run and its result window. Until the program
+// gives one, the command does nothing.
+class IFileAnalysisCommand {
+ public:
+  virtual ~IFileAnalysisCommand() {}
+  virtual void RunFileAnalysis() = 0;
+};
+class TNullFileAnalysisCommand : public IFileAnalysisCommand {
+ public:
+  void RunFileAnalysis() override {}
+};
+
 // The measurement handler as the application holds it for the whole run:
 // it takes the load results the link receives. The measurement module,
 // above the shell, makes it.
@@ -157,6 +170,7 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void SetDefinitions(IMeasurementDefinition* definitions) {
     m_definitions = definitions ? definitions : &m_nullDefinitions;
   }
+  void SetFileAnalysis(IFileAnalysisCommand* command) { m_fileAnalysis = command ? command : &m_nullFileAnalysis; }
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -174,6 +188,11 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnMeasurementList();
   void OnCpLoad() { m_definitions->DefineCpLoad(); }
   void OnSpLoad() { m_definitions->DefineSpLoad(); }
+  // Put off while the open sequence runs: its waits would take the
+  // replies of the open's commands.
+  void OnFileAnalysis();
+  // A channel open, not opening, and no command running.
+  void OnUpdateFileAnalysis(CCmdUI* ui);
   void OnCloseSession();
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
@@ -198,6 +217,8 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   ISessionEnd* m_sessionEnd = &m_nullSessionEnd;
   TNullMeasurementDefinition m_nullDefinitions;
   IMeasurementDefinition* m_definitions = &m_nullDefinitions;
+  TNullFileAnalysisCommand m_nullFileAnalysis;
+  IFileAnalysisCommand* m_fileAnalysis = &m_nullFileAnalysis;
 };
 
 // One open diagram: its child frame and the identifier the list window

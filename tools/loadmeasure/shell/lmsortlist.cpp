@@ -1,8 +1,9 @@
-// CSortListCtrl: the columns, the icons and the partition sort on one
-// column's texts.
+// CSortListCtrl and CColumnSortListCtrl: the columns, the icons and the
+// partition sort on one column's texts.
 #include "lmsortlist.h"
 
 #include <mbstring.h>
+#include <olectl.h>
 
 CSortListCtrl::~CSortListCtrl() {
   if (m_images) ImageList_Destroy(m_images);
@@ -44,14 +45,13 @@ int Compare(const CString& a, const CString& b) {
   return _mbscmp((const unsigned char*)(const char*)a, (const unsigned char*)(const char*)b);
 }
 
-}  // namespace
-
-void CSortListCtrl::SwapRows(int a, int b) {
-  int columns = Header_GetItemCount(ListView_GetHeader(m_hWnd));
+// The texts of every column and the item's image, parameter and state.
+void SwapRows(CListCtrl& list, int a, int b) {
+  int columns = Header_GetItemCount(ListView_GetHeader(list.m_hWnd));
   for (int c = 0; c < columns; ++c) {
-    CString first = GetItemText(a, c), second = GetItemText(b, c);
-    SetItemText(a, c, second);
-    SetItemText(b, c, first);
+    CString first = list.GetItemText(a, c), second = list.GetItemText(b, c);
+    list.SetItemText(a, c, second);
+    list.SetItemText(b, c, first);
   }
   LVITEMA items[2] = {};
   int rows[2] = {a, b};
@@ -59,40 +59,47 @@ void CSortListCtrl::SwapRows(int a, int b) {
     items[k].mask = LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
     items[k].iItem = rows[k];
     items[k].stateMask = 0xFF0F;
-    GetItem(&items[k]);
+    list.GetItem(&items[k]);
   }
   for (int k = 0; k < 2; ++k) {
     LVITEMA item = items[1 - k];
     item.iItem = rows[k];
     item.iSubItem = 0;
     item.stateMask = 0xFF0F;
-    SetItem(&item);
+    list.SetItem(&item);
   }
 }
 
-int CSortListCtrl::SortByColumn(int column, int ascending, int low, int high) {
-  if (column < 0 || column >= Header_GetItemCount(ListView_GetHeader(m_hWnd))) return 0;
-  if (high == -1) high = GetItemCount() - 1;
+}  // namespace
+
+int SortListByColumn(CListCtrl& list, int column, int ascending, int low, int high) {
+  if (column < 0 || column >= Header_GetItemCount(ListView_GetHeader(list.m_hWnd))) return 0;
+  if (high == -1) high = list.GetItemCount() - 1;
   if (low >= high) return 0;
-  const CString pivot = GetItemText((low + high) / 2, column);
+  auto text = [&](int row) { return list.GetItemText(row, column); };
+  const CString pivot = text((low + high) / 2);
   int i = low, j = high;
   while (j >= i) {
     if (ascending) {
-      while (i < high && Compare(GetItemText(i, column), pivot) < 0) ++i;
-      while (j > low && Compare(GetItemText(j, column), pivot) > 0) --j;
+      while (i < high && Compare(text(i), pivot) < 0) ++i;
+      while (j > low && Compare(text(j), pivot) > 0) --j;
     } else {
-      while (i < high && Compare(GetItemText(i, column), pivot) > 0) ++i;
-      while (j > low && Compare(GetItemText(j, column), pivot) < 0) --j;
+      while (i < high && Compare(text(i), pivot) > 0) ++i;
+      while (j > low && Compare(text(j), pivot) < 0) --j;
     }
     if (j >= i) {
-      if (Compare(GetItemText(i, column), GetItemText(j, column)) != 0) SwapRows(i, j);
+      if (Compare(text(i), text(j)) != 0) SwapRows(list, i, j);
       ++i;
       --j;
     }
   }
-  if (low < j) SortByColumn(column, ascending, low, j);
-  if (i < high) SortByColumn(column, ascending, i, high);
+  if (low < j) SortListByColumn(list, column, ascending, low, j);
+  if (i < high) SortListByColumn(list, column, ascending, i, high);
   return 1;
+}
+
+int CSortListCtrl::SortByColumn(int column, int ascending, int low, int high) {
+  return SortListByColumn(*this, column, ascending, low, high);
 }
 
 void CSortListCtrl::OnHeaderClick(int column) {
@@ -112,4 +119,13 @@ LRESULT CSortListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CListCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL CColumnSortListCtrl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == OCM_NOTIFY && ((const NMHDR*)lParam)->code == LVN_COLUMNCLICK) {
+    SortByColumn(((const NMLISTVIEW*)lParam)->iSubItem, 1, 0, -1);
+    *result = 0;
+    return TRUE;
+  }
+  return CListCtrl::OnWndMsg(message, wParam, lParam, result);
 }

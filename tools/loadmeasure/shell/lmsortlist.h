@@ -1,5 +1,6 @@
-// A report list whose rows the operator sorts by clicking a column
-// header: the same column again turns the direction round.
+// Report lists whose rows the operator sorts by clicking a column
+// header: CSortListCtrl turns the direction round on the same column
+// again, CColumnSortListCtrl always sorts ascending.
 #pragma once
 
 #include <windows.h>
@@ -29,10 +30,29 @@ class CSortListCtrl : public CListCtrl {
   void OnHeaderClick(int column);
 
  private:
-  void SwapRows(int a, int b);
   int m_columns = -1;
   int m_icons = -1;
   int m_sortColumn = -1;
   int m_ascending = 1;
   HIMAGELIST m_images = nullptr;
+};
+
+// The sort both lists share: rows low to high (-1: the last row) of the
+// list by the texts of the column, each row moved whole; 0 when there was
+// nothing to sort.
+int SortListByColumn(CListCtrl& list, int column, int ascending, int low, int high);
+
+// The file-analysis dialog's lists: a click on a column heading (the
+// list's own column click) sorts all rows ascending by that column. The
+// dialog makes the columns.
+class CColumnSortListCtrl : public CListCtrl {
+ public:
+  ~CColumnSortListCtrl() override { DestroyWindow(); }
+  int SortByColumn(int column, int ascending, int low, int high) {
+    return SortListByColumn(*this, column, ascending, low, high);
+  }
+
+ protected:
+  // The column click comes back from the parent as OCM_NOTIFY.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };

@@ -29,8 +29,10 @@ bool TActivation::StartBootServer(const std::string& path, char letter, int spg)
   if (!link_.Attached() && serverStarted == -1) {
     serverStarted = (int)(INT_PTR)ShellExecuteA(nullptr, "open", (programDir_ + "\\LANSERVE.EXE").c_str(), nullptr,
                                                 programDir_.c_str(), SW_SHOWNORMAL);
-    // Its link client registers and is attached meanwhile.
-    Sleep(startWaitMs_);
+    // Its link client registers and is attached meanwhile; no longer than
+    // that is waited once it is.
+    DWORD start = GetTickCount();
+    while (!link_.Attached() && GetTickCount() - start < (DWORD)startWaitMs_) Sleep(50);
   }
   link_.SetActivation(path, letter, spg);
   link_.SignalClient(kBootActivate);
@@ -57,11 +59,12 @@ void TActivation::Deactivate() {
   link_.SignalClient(kBootDeactivate);
 }
 
-void TActivation::Reset() {
-  if (!view_.Ask("Do you really want to reset the communication?")) return;
+bool TActivation::Reset() {
+  if (!view_.Ask("Do you really want to reset the communication?")) return false;
   Deactivate();
   link_.SignalClient(kBootExit);
   connected = false;
+  return true;
 }
 
 void TActivation::ShowStatus(int left, int top) {

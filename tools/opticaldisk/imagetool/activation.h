@@ -43,7 +43,8 @@ class TActivation {
   // The menu's action on the selected file name.
   void DeactivateSelected(const std::string& selectedName);
   void Deactivate();
-  void Reset();
+  // True when the operator said Yes and the communication was reset.
+  bool Reset();
   void ShowStatus(int left, int top);
   // Window messages 1025 and 1026.
   void OnReport(uint32_t wParam, int32_t lParam);

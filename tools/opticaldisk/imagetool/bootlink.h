@@ -1,7 +1,6 @@
 // The image tool's end of the link to the boot server: the monitor's table
-// entry of the attached client and its commands. The boot server's link
-// library implements it; until that is built in, the program holds the null
-// link, which is never attached.
+// entry of the attached client and its commands (TIPCBootServerLink over
+// the boot server's link library, ipclink.h).
 #pragma once
 
 #include <string>
@@ -16,12 +15,4 @@ class TBootServerLink {
   virtual void SetActivation(const std::string& path, char letter, int spg) = 0;
   virtual void SetPosition(int left, int top) = 0;
   virtual void SignalClient(int command) = 0;
-};
-
-class TNullBootServerLink : public TBootServerLink {
- public:
-  bool Attached() const override { return false; }
-  void SetActivation(const std::string&, char, int) override {}
-  void SetPosition(int, int) override {}
-  void SignalClient(int) override {}
 };

@@ -7,16 +7,19 @@
 #include "imageops.h"
 #include "oddrives.h"
 
+bool MayReplace(const std::string& destination, TDiskmateView& view) {
+  const std::string quoted = "\"" + FileNamePart(destination) + "\"";
+  if (!FileExistsAt(destination)) return true;
+  if (HasAttributes(destination, FILE_ATTRIBUTE_READONLY)) {
+    view.Error("File: " + quoted + " is write protected");
+    return false;
+  }
+  return view.Ask("File: " + quoted + " allready exist, overwrite?");
+}
+
 bool CopyInFromOd(const std::string& drive, const std::string& destination, TDiskmateView& view,
                   TCopyProgress* progress, TScsiPort& port) {
-  const std::string quoted = "\"" + FileNamePart(destination) + "\"";
-  if (FileExistsAt(destination)) {
-    if (HasAttributes(destination, FILE_ATTRIBUTE_READONLY)) {
-      view.Error("File: " + quoted + " is write protected");
-      return false;
-    }
-    if (!view.Ask("File: " + quoted + " allready exist, overwrite?")) return false;
-  }
+  if (!MayReplace(destination, view)) return false;
   // The copy goes beside the old image and replaces it once complete.
   const std::string temp = destination + ".new";
   bool copied = false;

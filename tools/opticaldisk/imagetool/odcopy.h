@@ -9,6 +9,9 @@
 
 class TCopyProgress;
 
+// A new image may go to the destination: it does not exist, or it is not
+// read-only ("is write protected") and the operator said Yes to replacing it.
+bool MayReplace(const std::string& destination, TDiskmateView& view);
 // An existing read-only destination stops the copy with "is write
 // protected"; any other is replaced only on Yes, and only once the new
 // image is complete. True when copied.

@@ -13,17 +13,7 @@
 #include "splashlib.h"
 #include "stdctrls.h"
 #include "tabs.h"
-
-class TVersionInfo;
-
-// The texts of the about box's record, kept while the record is used.
-struct TAboutTexts {
-  AnsiString name, version, servicePack, versionText, build, copyright;
-};
-// The product record of a program's version: "SP" and the release when it
-// is above 0, "%d.%d", "Build " and the build, byte 1 set to 3 and the
-// copyright at offset 32; the company name is not handed on.
-TProductRecord MakeAboutRecord(const TVersionInfo& info, TAboutTexts& texts);
+#include "version.h"
 
 class TFMForm : public TForm {
  public:

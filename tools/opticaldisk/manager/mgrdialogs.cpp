@@ -20,19 +20,11 @@ bool TManagerDialog::Execute() {
 }
 
 TLabel* TManagerDialog::AddLabel(const AnsiString& caption, int left, int top, int width) {
-  TLabel* label = Add(new TLabel);
-  label->Caption = caption;
-  label->FontName = "MS Sans Serif";
-  label->Transparent = true;
-  label->SetBounds(left, top, width, 16);
-  return label;
+  return AddDialogLabel(this, caption, left, top, width);
 }
 
 TEdit* TManagerDialog::AddEdit(const AnsiString& caption, int top, int labelWidth, int width) {
-  AddLabel(caption, 12, top + 3, labelWidth);
-  TEdit* edit = new TEdit(this);
-  edit->SetBounds(12 + labelWidth, top, width, 22);
-  return edit;
+  return AddDialogEdit(this, caption, top, labelWidth, width);
 }
 
 TOKRightDlg::TOKRightDlg() : TManagerDialog("Create Volume", 360, 260) {

@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include "combobox.h"
 #include "dialogs.h"
 #include "filectrl.h"
 #include "forms.h"
@@ -61,6 +62,57 @@ TEST(RadioGroup, TheOperatorsChoiceAndASetIndex) {
   EXPECT_EQ(1, clicks);
   group->SetItemIndex(-1);
   EXPECT_EQ(-1, group->ItemIndex());
+}
+
+TEST(RadioGroup, ColumnsAreFilledLeftToRight) {
+  TForm form("columns");
+  TRadioGroup* group = new TRadioGroup(&form);
+  group->Columns = 4;
+  group->SetItems({"&0", "&1", "&2", "&3", "&4"});
+  group->SetBounds(0, 0, 216, 60);
+  // 200 pixels inside the frame: four columns of 50, a second row for the fifth.
+  EXPECT_EQ(8, group->Button(0)->Left());
+  EXPECT_EQ(58, group->Button(1)->Left());
+  EXPECT_EQ(158, group->Button(3)->Left());
+  EXPECT_EQ(group->Button(0)->Top(), group->Button(3)->Top());
+  EXPECT_EQ(8, group->Button(4)->Left());
+  EXPECT_GT(group->Button(4)->Top(), group->Button(0)->Top());
+}
+
+TEST(ComboBox, AListSelectsByTextAndAnEditKeepsWhatIsTyped) {
+  TForm form("combo");
+  TComboBox* list = new TComboBox(&form, csDropDownList);
+  list->SetBounds(0, 0, 100, 120);
+  for (const char* item : {"512", "1024", "2048"}) list->AddItem(item);
+  int changes = 0;
+  list->OnChange = [&] { ++changes; };
+  EXPECT_EQ(3, list->Count());
+  EXPECT_EQ("", list->Text());
+  list->SetText("2048");
+  EXPECT_EQ(2, list->ItemIndex());
+  EXPECT_EQ("2048", list->Text());
+  list->SetText("4096");  // no such item: none selected
+  EXPECT_EQ(-1, list->ItemIndex());
+  EXPECT_EQ(0, changes) << "a set text is no change";
+
+  TComboBox* edit = new TComboBox(&form, csDropDown);
+  edit->SetBounds(0, 30, 200, 120);
+  int drops = 0;
+  edit->OnDropDown = [&] {
+    ++drops;
+    edit->Clear();
+    edit->AddItem("C:\\images");
+  };
+  edit->SetText("D:\\typed");
+  EXPECT_EQ("D:\\typed", edit->Text());
+  SendMessageA(edit->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+  PumpPending();
+  EXPECT_EQ(1, drops);
+  EXPECT_EQ(1, edit->Count());
+  EXPECT_EQ("C:\\images", edit->Item(0));
+  SendMessageA(edit->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+  edit->SetItemIndex(0);
+  EXPECT_EQ("C:\\images", edit->Text());
 }
 
 TEST(SpinEdit, RangeArrowsAndTyping) {

@@ -56,6 +56,32 @@ TEST(FormView, MakesTheChildTemplateAChildOfTheFrame) {
   EXPECT_EQ(nullptr, form.m_hWnd);
 }
 
+class TForm101 : public TForm {
+ public:
+  TForm101() : TForm(101) {}
+};
+
+// A frame given the form as its context's view makes it its client.
+TEST(FormView, AFrameMakesItAsItsView) {
+  CFrameWnd frame;
+  CCreateContext context;
+  context.m_pNewViewClass = WfNew<TForm101, CView>;
+  ASSERT_TRUE(frame.LoadFrame(777, WS_OVERLAPPEDWINDOW, nullptr, &context));
+  TForm101* form = dynamic_cast<TForm101*>(frame.GetActiveView());
+  ASSERT_NE(nullptr, form);
+  EXPECT_EQ(frame.m_hWnd, ::GetParent(form->m_hWnd));
+  EXPECT_EQ(0xE900, form->GetDlgCtrlID());
+  // Made over the client area.
+  RECT client, view;
+  frame.GetClientRect(&client);
+  form->GetClientRect(&view);
+  EXPECT_EQ(client.right, view.right);
+  EXPECT_EQ(client.bottom, view.bottom);
+  ::SendMessageA(::GetDlgItem(form->m_hWnd, 1001), BM_CLICK, 0, 0);
+  EXPECT_EQ(1, form->m_goes);
+  frame.DestroyWindow();
+}
+
 TEST(FormView, RefusesAPopUpTemplateAndAMissingOne) {
   CWnd frame;
   RECT area = {0, 0, 400, 300};

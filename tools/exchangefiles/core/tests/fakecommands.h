@@ -76,6 +76,119 @@ class CRecordingCommands : public CExchangeCommands {
     return Record("InfueDest " + S(file) + " " + S(dest));
   }
   COpResult Infsi(const KqString& file) override { return Record("Infsi " + S(file)); }
+
+  // What the listings and queries answer, and each one's result.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> volumeFiles;  // by volume
+  std::vector<std::string> volumes;
+  std::vector<CDeviceFileRecord> devices;
+  std::map<std::string, CVolumeRecord> loaded;  // by IO device
+  CMediaRecord media;
+  std::vector<CNodeStatusRecord> nodePairs;
+  std::string spgText = "SPG 0", resultError = "-";
+  std::string mau = "A", sb = "B", sbState = "WO";
+  std::map<std::string, int> codes;  // by operation name: a failure
+  // The last directory list of a file copy, outermost first.
+  std::vector<std::string> directories;
+
+  COpResult Query(const std::string& line) {
+    calls.push_back(line);
+    std::string op = line.substr(0, line.find(' '));
+    auto it = codes.find(op);
+    return it == codes.end() ? COpResult() : COpResult(it->second);
+  }
+  COpResult Invop(int spg, CObjList& list) override {
+    COpResult r = Query("Invop " + std::to_string(spg));
+    if (r.Succeeded())
+      for (const std::string& v : volumes) list.AddHead(new CNameRecord(v.c_str()));
+    return r;
+  }
+  COpResult InfipVol(int spg, const KqString& vol, CObjList& files) override {
+    COpResult r = Query("InfipVol " + std::to_string(spg) + " " + S(vol));
+    if (r.Succeeded())
+      for (const auto& f : volumeFiles[S(vol)]) files.AddHead(new CTextPairRecord(f.first.c_str(), f.second.c_str()));
+    return r;
+  }
+  COpResult InfipFclass(int spg, const KqString& fclass, CObjList& locations) override {
+    COpResult r = Query("InfipFclass " + std::to_string(spg) + " " + S(fclass));
+    if (r.Succeeded())
+      for (const CDeviceFileRecord& d : devices) {
+        CDeviceFileRecord* record = new CDeviceFileRecord(d.m_name, d.m_fileClass, "", d.m_volume, d.m_node,
+                                                          d.m_ioDevice);
+        record->m_spg = d.m_spg;
+        locations.AddHead(record);
+      }
+    return r;
+  }
+  COpResult Invep(int spg, const KqString& node, const KqString& io, CVolumeRecord& volume) override {
+    COpResult r = Query("Invep " + std::to_string(spg) + " " + S(node) + " " + S(io));
+    if (!r.Succeeded()) return r;
+    auto it = loaded.find(S(io));
+    if (it == loaded.end()) return COpResult(kOpNotAccepted, "NOT ACCEPTED\nNO VOLUME LOADED");
+    volume = it->second;
+    return r;
+  }
+  COpResult Inmep(int spg, const KqString& node, const KqString& io, CObjList&, CMediaRecord& record) override {
+    COpResult r = Query("Inmep " + std::to_string(spg) + " " + S(node) + " " + S(io));
+    if (r.Succeeded()) record = media;
+    return r;
+  }
+  COpResult Imcsp(int spg, CObjList& pairs, CTextPairRecord& status) override {
+    COpResult r = Query("Imcsp " + std::to_string(spg));
+    if (!r.Succeeded()) return r;
+    for (const CNodeStatusRecord& p : nodePairs) pairs.AddTail(new CNodeStatusRecord(p));
+    status.m_name = spgText.c_str();
+    status.m_second = resultError.c_str();
+    return r;
+  }
+  COpResult Dpwsp(KqString& a, KqString& b, KqString& c) override {
+    COpResult r = Query("Dpwsp");
+    if (r.Succeeded()) {
+      a = mau.c_str();
+      b = sb.c_str();
+      c = sbState.c_str();
+    }
+    return r;
+  }
+  COpResult Infit(int spg, const KqString& file1, const KqString& file2, int method) override {
+    return Query("Infit " + std::to_string(spg) + " " + S(file1) + " " + S(file2) + " " + std::to_string(method));
+  }
+  COpResult Infet(int spg, const KqString& file1, const KqString& node1, const KqString& io1, const KqString& file2,
+                  const KqString& node2, const KqString& io2) override {
+    return Query("Infet " + std::to_string(spg) + " " + S(file1) + " " + S(node1) + "/" + S(io1) + " " + S(file2) +
+                 " " + S(node2) + "/" + S(io2));
+  }
+  COpResult Infti(const KqString& file, const KqString& dest, int reverse) override {
+    return Query("Infti " + S(file) + " " + S(dest) + " " + std::to_string(reverse));
+  }
+  COpResult Invol(int spg, const KqString& node, const KqString& io, const KqString& format, int lcat) override {
+    return Query("Invol " + std::to_string(spg) + " " + S(node) + " " + S(io) + " " + S(format) + " " +
+                 std::to_string(lcat));
+  }
+  COpResult Invoe(int spg, const KqString& node, const KqString& io) override {
+    return Query("Invoe " + std::to_string(spg) + " " + S(node) + " " + S(io));
+  }
+  COpResult Invoi(int spg, const KqString& vol, const KqString& node, const KqString& io) override {
+    return Query("Invoi " + std::to_string(spg) + " " + S(vol) + " " + S(node) + " " + S(io));
+  }
+  COpResult Inmei(int spg, const KqString& node, const KqString& io, const KqString& vol,
+                  const KqString& format) override {
+    return Query("Inmei " + std::to_string(spg) + " " + S(node) + " " + S(io) + " " + S(vol) + " " + S(format));
+  }
+  void TakeDirectories(CObjList& list) {
+    directories.clear();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const CNameRecord* name = dynamic_cast<const CNameRecord*>(list.GetAt(i));
+      if (name) directories.push_back(S(name->m_name));
+    }
+  }
+  COpResult Upload(const KqString& local, const KqString& remote, CObjList& list) override {
+    TakeDirectories(list);
+    return Query("Upload " + S(local) + " " + S(remote));
+  }
+  COpResult Download(const KqString& local, const KqString& remote, CObjList& list) override {
+    TakeDirectories(list);
+    return Query("Download " + S(local) + " " + S(remote));
+  }
 };
 
 // A clock the test moves by hand.

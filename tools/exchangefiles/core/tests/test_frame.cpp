@@ -380,6 +380,11 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
 
   ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
   EXPECT_EQ(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  // The channel's tree replaced the objects there were.
+  ASSERT_EQ(1, root->GetChildCount());
+  EXPECT_EQ(kFsRavixNode, root->GetChildAt(0)->GetType());
+  plain = new CSimpleFile(root, "PLAIN");
+  root->AddChildAtTail(plain);
   ASSERT_TRUE(session->BeginOperation());
   COpResult protectedResult = plain->Protect(true);
   session->EndOperation();

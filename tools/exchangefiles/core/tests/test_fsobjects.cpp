@@ -116,9 +116,10 @@ TEST_F(FsObjects, ChildrenPathsAndLookUp) {
 
   CObjList names;
   first->AppendPathComponents(names);
-  ASSERT_EQ(4, names.GetCount());
-  EXPECT_EQ("Ravix", S(static_cast<CNameRecord*>(names.GetAt(0))->m_name));
-  EXPECT_EQ("VOL1", S(static_cast<CNameRecord*>(names.GetAt(3))->m_name));
+  // Each object's own name; the exchange at the root adds none.
+  ASSERT_EQ(3, names.GetCount());
+  EXPECT_EQ("RAVIX", S(static_cast<CNameRecord*>(names.GetAt(0))->m_name));
+  EXPECT_EQ("VOL1", S(static_cast<CNameRecord*>(names.GetAt(2))->m_name));
 }
 
 // A composite file's refresh is a listing: its children follow the names.

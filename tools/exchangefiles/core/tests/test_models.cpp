@@ -38,11 +38,19 @@ TEST(PrintoutModels, EachReadsItsPrintout) {
       {"infdp", "FILE PROCESS UTILITY\nFILE  DEST\nRESCP1  CPSTAT\nEND\n", "dest", "CPSTAT"},
       {"volume_table_internal", "VOLUME TABLE INTERNAL\nVOLUME  SPG\nVOL1  0\nEND\n", "volume", "VOL1"},
       {"sp_hardware_data", "SP HARDWARE DATA\nIOG TYPE\nRAVIX 20\nEND\n", "ravixtype", "RAVIX 20"},
-      {"cp_state", "CP STATE\nSIDE  STATE\nA  EX\nB  SB\nEND\n", "state", "EX"},
-      {"volume_attributes_external", "VOLUME ATTRIBUTES EXTERNAL\nVOLUME  FORMAT  SIZE  FREE\nEXT1  NSR02  640  600\nEND\n",
-       "free", "600"},
-      {"media_attributes", "MEDIA ATTRIBUTES\nNODE  IO  VOLUME  FORMAT\nA  OD-1  EXT1  NSR02\nEND\n", "io", "OD-1"},
-      {"node_configuration_status", "NODE CONFIGURATION STATUS\nNODE  STATE  REASON\nA  WO  NONE\nEND\n", "state", "WO"},
+      {"cp_state", "CP STATE\nMAU  SB  SBSTATE\nA-EX  B-SB  WO\nEND\n", "sbstate", "WO"},
+      {"volume_attributes_external",
+       "VOLUME ATTRIBUTES EXTERNAL\nVOLUME  FORMAT  REV  DATE  TOTSIZE  USEDSIZE  LIMIT  NODE  IO  SIZE\n"
+       "EXT1  NSR02  1  261201  640  600  NONE  A  OD-1  640\nEND\n",
+       "usedsize", "600"},
+      {"media_attributes",
+       "MEDIA ATTRIBUTES\nSTATUS  SECTS  STRACK  TRACKS  HEADS  TOTSIZE  ALLOCSIZE  SUBUNITS  SIZE\n"
+       "MOUNTED  18  0  80  2  1440  360  1  1440\nVOLUME\nEXT1\nEND\n",
+       "volume", "EXT1"},
+      {"node_configuration_status",
+       "NODE CONFIGURATION STATUS\nSPG 1\nNPAIR  NODEEX  CMEX  STATUSEX  STATEEX  NODESB  CMSB  STATUSSB  STATESB  "
+       "HDSTATE\n1  A  1  WO  EX  B  2  WO  SB  OK\nEND\n",
+       "hdstate", "OK"},
       {"fpumft", "MANUAL FILE TRANSFER\nFILE  DEST  RESULT\nRESCP1  PCX  EXECUTED\nEND\n", "result", "EXECUTED"},
       {"volume_table_external", "VOLUME TABLE EXTERNAL\nVOLUME  NODE  IO\nEXT1  A  OD-1\nEND\n", "node", "A"},
   };

@@ -40,26 +40,5 @@ inline std::string TextRow(const std::vector<std::string>& values) {
 // A table of text attributes with these rows, each value present.
 inline TMmlDbTable TextTable(const char* name, const std::vector<std::string>& attributes,
                              const std::vector<std::vector<std::string>>& rows) {
-  TTableFile file;
-  for (const std::string& a : attributes) file.attributes.push_back({3, a});
-  for (const auto& row : rows) file.rows += TextRow(row);
-  file.rows += "\xff";
-  return {name, file.Bytes()};
-}
-
-// The emulator's I/O group with its table files (ten by default) and the
-// tables.
-inline TMmlEmulatorOptions DbTableExchange(const std::vector<TMmlDbTable>& tables, int files = 10) {
-  TMmlEmulatorOptions options = IoGroupExchange();
-  for (int i = 0; i < files; ++i) {
-    TMmlIoFile file;
-    file.name = "DBTABFILE" + std::to_string(i);
-    file.infinite = true;
-    file.numberedSubfiles = true;
-    file.subfiles = {"0001", "0002"};
-    options.ioGroup.files.push_back(file);
-  }
-  options.ioGroup.tables = tables;
-  options.ioGroup.orderedRemoval = true;
-  return options;
+  return {name, MmlTextTableFile(attributes, rows)};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ivbuffers.h"
+#include "ivexchange.h"
 #include "ivconsole.h"
 #include "ivops.h"
 #include "ivterm.h"
@@ -15,13 +16,6 @@
 #include "mmlemu.h"
 #include "pxtest_dir.h"
 
-inline TMmlEmulatorOptions IoGroupExchange() {
-  TMmlEmulatorOptions options;
-  options.prompt = "\x03<";
-  options.ioGroup.on = true;
-  options.ioGroup.ravix = 11;
-  return options;
-}
 
 // A counted text handed out by the terminal, freed at the end of the scope.
 struct TTermText {

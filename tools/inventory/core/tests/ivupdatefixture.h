@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ivdbtest.h"
+#include "ivnoderules.h"
 #include "ivtablefile.h"
 #include "ivupdate.h"
 #include "ivvalues.h"
@@ -30,7 +31,9 @@ class UpdateTest : public TerminalTest {
   }
   void TearDown() override {
     Disconnect();
-    if (db) EXPECT_EQ(0u, db->Release());
+    if (db) {
+      EXPECT_EQ(0u, db->Release());
+    }
     TerminalTest::TearDown();
     SetErrorText(nullptr);
   }
@@ -63,6 +66,16 @@ class UpdateTest : public TerminalTest {
     in.updateTime = {minute * 60000u, 26, 12, 2026};
     return update(in);
   }
+  // A new session on the configured node (its tables printed by the
+  // emulator from its hardware).
+  void ConnectNode(TMmlNode node, TMmlEmulatorOptions options = DbTableExchange({}), int usageKind = kTargetRavix11) {
+    Disconnect();
+    node.on = true;
+    options.ioGroup.node = node;
+    emulator.SetOptions(options);
+    ASSERT_EQ(0, Open(usageKind)) << PendingMessage();
+    ASSERT_EQ(0, CreateDbs(GetProgramDirectory(), terminal, &dbs));
+  }
   // The rows of a query, each value as text, "-" for null, "|" between.
   std::vector<std::string> Rows(const char* sql, const char* columns) {
     std::vector<std::string> rows;
@@ -89,49 +102,15 @@ class UpdateTest : public TerminalTest {
   UpdateRuleSet rules;
 };
 
-TMmlDbTable Magazines(const std::vector<std::vector<std::string>>& rows) {
+inline TMmlDbTable Magazines(const std::vector<std::vector<std::string>>& rows) {
   return TextTable("MAGAZINES", {"MAGNO", "MAGTYPE"}, rows);
-}
-
-void MagazineRules(UpdateTest* t) {
-  const char* c = "UpdK880Mags";
-  t->Rule(c, "DbsTable", "MAGAZINES");
-  t->Rule(c, "DbsProj", "magno,magtype");
-  t->Rule(c, "PresToUnk", "update Mags set State=1 where NodeId=%u and State=0");
-  t->Rule(c, "UnkToRem", "update Mags set State=2, Removed=? where NodeId=? and State=1");
-  t->Rule(c, "UnkToRem_p", "D8;N4");
-  t->Rule(c, "URp_Changed", "0");
-  t->Rule(c, "URp_NodeId", "1");
-  t->Rule(c, "Select", "select MagNo, MagType, State from Mags");
-  t->Rule(c, "Select2", "where NodeId=? and MagNo=?");
-  t->Rule(c, "Select_p", "N4;A#15");
-  t->Rule(c, "Select_a", "A#15;A#15;N1");
-  t->Rule(c, "Sp_NodeId", "0");
-  t->Rule(c, "Sa_State", "2");
-  t->Rule(c, "DtoS", "0;1");
-  t->Rule(c, "DeqS", "1;1");
-  t->Rule(c, "Restore", "update Mags set State=0, Removed=null where MagNo=?");
-  t->Rule(c, "Restore_p", "A#15");
-  t->Rule(c, "StoR", "0;0");
-  t->Rule(c, "Update", "update Mags set MagType=?, State=?, Changed=?, Removed=? where MagNo=?");
-  t->Rule(c, "Update_p", "A#15;N1;D8;D8;A#15");
-  t->Rule(c, "DtoU", "1;0");
-  t->Rule(c, "StoU", "0;4");
-  t->Rule(c, "Up_State", "1");
-  t->Rule(c, "Up_Changed", "2");
-  t->Rule(c, "Up_Removed", "3");
-  t->Rule(c, "Insert", "insert into Mags (NodeId, MagNo, MagType, State, Added, Changed, Removed)");
-  t->Rule(c, "Insert2", "values (?,?,?,?,?,?,?)");
-  t->Rule(c, "Insert_p", "N4;A#15;A#15;N1;D8;D8;D8");
-  t->Rule(c, "DtoI", "0;1;1;2");
-  t->Rule(c, "Ip_NodeId", "0");
-  t->Rule(c, "Ip_State", "3");
-  t->Rule(c, "Ip_Added", "4");
-  t->Rule(c, "Ip_Changed", "5");
-  t->Rule(c, "Ip_Removed", "6");
 }
 
 const char kMagRows[] = "select MagNo, MagType, State, Changed, Removed from Mags order by MagNo";
 const char kMagColumns[] = "A#15;A#15;N1;D8;D8";
+
+const char kBoardRows[] = "select MagNo, Slot, BoardType, SerialNo, State, Removed from Boards order by SerialNo";
+const char kBoardColumns[] = "A#15;A#15;A#15;A#15;N1;D8";
+const char kCpBoardRows[] = "select MagNo, Slot, BoardType, SerialNo, State, Removed from CpBoards order by SerialNo";
 
 }  // namespace

@@ -228,15 +228,7 @@ TEST_F(FmsTest, AnUnknownTableFailsThePrint) {
 }
 
 TEST_F(FmsTest, OnTheAdjunctProcessorTheShellFindsTheFilesAndTheBoards) {
-  TMmlEmulatorOptions options = TableExchange(10);
-  options.ioGroup.orderedRemoval = false;
-  for (TMmlIoFile& file : options.ioGroup.files) {
-    file.numberedSubfiles = false;
-    file.subfiles = {"0000000004", "0000100000"};
-  }
-  // The I/O group has no table files of its own to tell of.
-  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
-  options.ioGroup.adjunct.on = true;
+  TMmlEmulatorOptions options = Sarnex40Exchange(TableExchange(10));
   options.ioGroup.adjunct.hwils = {"HARDWARE INVENTORY", "no position here"};
   options.ioGroup.adjunct.hwifetch = {"Magazine x: 03", "Magazine y: 12"};
   options.ioGroup.adjunct.fccGetbib = {"", "PRODNAME = CPU-A", "SERIALNO = S1", "POS-X = 1", "", "PRODNAME = IO-B",

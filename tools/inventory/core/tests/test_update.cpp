@@ -103,16 +103,8 @@ TEST_F(UpdateTest, CabinetsListedTwiceAreInsertedOnce) {
   Sql("insert into MagA values (77, 'C1', 'a', 0), (77, 'C2', 'b', 0), (77, 'C1', 'a', 0), (77, 'LONG', 'x', 0), (5, 'C9', 'z', 0)");
   Sql("insert into MagB values (77, 'C3', 'c', 0)");
   const char* c = "UpdK880Cabs";
-  Rule(c, "MagTables", "MagA;;MagB");
+  CabinetRules(this, "MagA;;MagB", "select Cab, Side from %s where NodeId=?");
   Rule(c, "UpdRowPos", "update %s set RowPos=999 where NodeId=%u");
-  Rule(c, "SelMag", "select Cab, Side from %s where NodeId=?");
-  Rule(c, "SelMag_p", "N4");
-  Rule(c, "SelMag_a", "A#15;A#15");
-  Rule(c, "Select", "select Cab from Cabs where NodeId=? and Cab=? and Side=?");
-  Rule(c, "Select_p", "N4;A#2;A#1");
-  Rule(c, "Select_a", "A#2");
-  Rule(c, "Insert", "insert into Cabs values (?,?,?)");
-  Rule(c, "Insert_p", "N4;A#2;A#1");
   Connect({});
   ASSERT_EQ(0, Run(c, UpdateCabinets, 10)) << PendingMessage();
   ASSERT_EQ(0, Run(c, UpdateCabinets, 11)) << PendingMessage();

@@ -1,8 +1,13 @@
 // File analyses against the emulator's I/O group through the link: the
 // commands, the rows and their flags, the statistics, the FPU's data and
-// transfer times, and a failing run.
+// transfer times, a failing run and one the operator stops.
+#include <atomic>
+#include <thread>
+
 #include "linktest.h"
 #include "lmanalysis.h"
+#include "lmshellres.h"
+#include "pxtest_wait.h"
 
 namespace {
 
@@ -149,6 +154,44 @@ TEST_F(AnalysisTest, AFailedRunKeepsItsRows) {
   EXPECT_GE(error.m_description.Find("FUNCTION BUSY"), 0) << (const char*)error.m_description;
   EXPECT_TRUE(analysis.Rows().empty());
   EXPECT_FALSE(sent.SentAny("INFIP:FILE="));
+}
+
+// "&Stop" in the progress window while the second file's attributes are
+// awaited: the run ends with the cancel code and the first file's row, and
+// sends nothing for the files after it.
+TEST_F(AnalysisTest, StopInTheProgressWindowEndsTheRun) {
+  options.ioGroup.slowVerb = "INFIP";
+  options.ioGroup.slowFile = "COMP";
+  options.ioGroup.slowMs = 600000;
+  Open("anastop");
+  // The progress window's stop goes to the main window, the link's frame.
+  CWinApp app("RavixTool analysis test");
+  app.m_pMainWnd = &host.frame;
+  std::atomic<bool> pressed{false}, done{false};
+  std::thread stopper([&] {
+    if (!emulator.WaitFor([&] { return TSentLog(emulator).SentAny("INFIP:FILE=COMP;") || done; }, 600000)) return;
+    for (DWORD began = GetTickCount(); !done && GetTickCount() - began < 600000; Sleep(20))
+      if (HWND progress = FindOwnWindow(nullptr, "RavixTool - Working")) {
+        PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
+                     (LPARAM)GetDlgItem(progress, IDC_PROGRESS_STOP));
+        pressed = true;
+        return;
+      }
+  });
+  CFileAnalysis analysis("A", 1, {"PLAIN", "COMP", "NOEXP"});
+  CErrorInfo error;
+  int result = Run(analysis, error);
+  done = true;
+  stopper.join();
+  app.m_pMainWnd = nullptr;
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(LINK_CANCELLED, result);
+  EXPECT_STREQ("Could not complete file analysis.", error.m_headline);
+  ASSERT_EQ(1u, analysis.Rows().size());
+  EXPECT_STREQ("PLAIN", analysis.Rows()[0]->m_record->m_name);
+  EXPECT_FALSE(sent.SentAny("INFIP:FILE=NOEXP"));
+  EXPECT_FALSE(sent.SentAny("INFUP:FILE="));
+  EXPECT_EQ(nullptr, FindOwnWindow(nullptr, "RavixTool - Working")) << "the progress window stays";
 }
 
 }  // namespace

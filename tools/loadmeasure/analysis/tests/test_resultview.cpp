@@ -9,32 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "lmresultview.h"
+#include "resulttest.h"
 
 namespace {
 
-// The analysis document, recorded.
-class TResult : public CDocument, public IAnalysisResult {
+// The top-level window, which the context menu's commands go to.
+class TTop : public CWnd {
  public:
-  ~TResult() override {
-    for (CFileRow* row : rows) delete row;
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
   }
-  const std::vector<CFileRow*>& ResultRows() override { return rows; }
-  BOOL IsSaved() override { return saved; }
-  void SaveAnalysisLog() override { ++saves; }
-  std::vector<CFileRow*> rows;
-  BOOL saved = FALSE;
-  int saves = 0;
+  std::vector<UINT> commands;
 };
 
-CFileRecord* File(const char* name, const char* fileClass, const char* expand = "", const char* transfer = "") {
-  CFileRecord* record = new CFileRecord(name, 64, 8, 1200, 3, fileClass);
-  record->m_expand = expand;
-  record->m_transfer = transfer;
-  record->m_volume = "VOL1";
-  record->m_node = "A";
-  record->m_io = "IO1";
-  return record;
+// Picks the context menu's item of the key once the menu shows.
+DWORD WINAPI ChooseInMenu(LPVOID key) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) {
+      PostMessageA(menu, WM_CHAR, (WPARAM)key, 0);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 // The settings the view reads, in a test application's profile.
@@ -76,7 +74,7 @@ class ResultViewTest : public ::testing::Test {
     return image;
   }
   CWinApp app{"RavixToolResultView"};
-  CWnd frame;
+  TTop frame;
   TResult document;
   std::unique_ptr<CTreeListViewM> view{new CTreeListViewM};
 };
@@ -261,6 +259,47 @@ TEST_F(ResultViewTest, SavedFlagLogAndContextMenuPlace) {
   POINT mouse = view->ContextMenuPoint(MAKELPARAM(200, 150));
   EXPECT_EQ(200, mouse.x);
   EXPECT_EQ(150, mouse.y);
+}
+
+// The context menu is menu 190's first pop-up; what is chosen in it goes to
+// the top-level window, and the layout commands mark the current one.
+TEST_F(ResultViewTest, ContextMenuCommandsAndTheLayoutsMarks) {
+  Open();
+  frame.ShowWindow(SW_SHOW);
+  HANDLE chooser = CreateThread(nullptr, 0, ChooseInMenu, (LPVOID)(UINT_PTR)'a', 0, nullptr);
+  ASSERT_TRUE(chooser);
+  view->SendMessage(WM_CONTEXTMENU, (WPARAM)view->m_hWnd, MAKELPARAM(-1, -1));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(chooser, 30000));
+  DWORD chosen = 0;
+  GetExitCodeThread(chooser, &chosen);
+  CloseHandle(chooser);
+  EXPECT_EQ(1u, chosen);
+  MSG msg;
+  for (DWORD start = GetTickCount(); frame.commands.empty() && GetTickCount() - start < 20000; Sleep(10))
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(std::vector<UINT>{ID_VIEW_ALL}, frame.commands);
+
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_RESULT_CONTEXT));
+  HMENU popup = GetSubMenu(menu, 0);
+  ASSERT_EQ(3, GetMenuItemCount(popup));
+  const UINT ids[] = {ID_VIEW_ALL, ID_VIEW_MINIMAL, ID_VIEW_SPECIFIC};
+  for (UINT command : ids) {
+    view->SendMessage(WM_COMMAND, command);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ids[i], GetMenuItemID(popup, i));
+      CCmdUI ui;
+      ui.m_nID = ids[i];
+      ui.m_nIndex = i;
+      ui.m_hMenu = popup;
+      ui.DoUpdate(view.get(), FALSE);
+      MENUITEMINFOA item = {sizeof item};
+      item.fMask = MIIM_FTYPE | MIIM_STATE;
+      ASSERT_TRUE(GetMenuItemInfoA(popup, i, TRUE, &item));
+      EXPECT_TRUE(item.fType & MFT_RADIOCHECK) << i;
+      EXPECT_EQ(ids[i] == command, (item.fState & MFS_CHECKED) != 0) << command << " item " << i;
+    }
+  }
 }
 
 // The control follows the frame's size when the view draws, not before.

@@ -3,8 +3,9 @@
 // with the whole session's start (the I/O group type, the SPGs, the
 // measurements the exchange holds, the volumes) and fills the measurement
 // list; the name goes to "channelName.txt"; without one the program starts
-// without a channel; "&Close" ends the program; every icon of the program
-// keeps pictures of its own.
+// without a channel; "&Close" ends the program; "&File analysis..." runs
+// the dialog and the analysis of the files chosen; every icon of the
+// program keeps pictures of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "linktest.h"
+#include "lmanalysisres.h"
 #include "lmshellres.h"
 
 namespace {
@@ -225,6 +227,46 @@ TEST(Program, AChannelOnTheCommandLineStartsTheSessionAndCloseEnds) {
   emulator.Stop();
 }
 
+// The menu's "&File analysis...": the file table read in the sub-mode, the
+// dialog over it (its first file selected, which "&Add >>" takes), and the
+// run of that file over the program's own link, ended in the main mode. The
+// command comes while the open sequence may still run: it waits for its end
+// (once it ran inside the open's last wait, which then never ended).
+TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
+  SetProgramVolume("VOL1");
+  TMmlEmulator emulator(IoGroupOptions());
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  std::string channel = NewTestFolder("ravixtanalysis") + "\\analysis.chn";
+  ASSERT_TRUE(WriteMmlChannelFile(channel, "analysis", port, 0));
+  TProgram program;
+  ASSERT_TRUE(program.Start(channel));
+  ASSERT_TRUE(program.Shown("RavixTool - Measurement list", kStartMs)) << "the channel did not open";
+  TSentLog sent(emulator);
+  ASSERT_TRUE(emulator.WaitFor([&] { return sent.SentAny("INVOP;") && sent.All().back() == "END;"; }, kStartMs));
+  sent.Mark();
+  HWND frame = program.Frame();
+  ASSERT_TRUE(frame);
+  PostMessageA(frame, WM_COMMAND, ID_FILE_ANALYSIS, 0);
+  HWND dialog = program.Shown("RavixTool - File Analysis", kStartMs);
+  ASSERT_TRUE(dialog) << "no file-analysis dialog";
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FA_ADD, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDC_FA_ADD));
+  DWORD began = GetTickCount();
+  while (!IsWindowEnabled(GetDlgItem(dialog, IDOK)) && GetTickCount() - began < kStartMs) Sleep(50);
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "\"&Add >>\" chose nothing";
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  std::vector<std::string> expected = {"INMCT:SPG=0;", "INFIP;", "END;",   "INMCT:SPG=0;",        "INFIP;",
+                                       "END;",         "IOIFP;", "INFUP;", "INMCT:SPG=0;",        "INFIP:FILE=RESCP1;",
+                                       "END;"};
+  EXPECT_TRUE(emulator.WaitFor([&] { return sent.InOrder(expected); }, kStartMs));
+  EXPECT_EQ(expected, sent.Sent());
+  for (const std::string& box : program.Boxes()) EXPECT_EQ(std::string::npos, box.find("Could not")) << box;
+  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  EXPECT_TRUE(program.Ended(kStartMs));
+  EXPECT_EQ(0u, program.ExitCode());
+  emulator.Stop();
+}
+
 // A launch tool's start: the switch is passed over and the channel file
 // after it opens, and is recorded.
 TEST(Program, TheLaunchSwitchIsPassedOverAndTheChannelRecorded) {
@@ -360,7 +402,8 @@ TEST(Program, EveryIconHasPicturesOfItsOwn) {
   TGroups groups = {module, {}, 0};
   EnumResourceNamesA(module, RT_GROUP_ICON, CheckGroup, (LONG_PTR)&groups);
   FreeLibrary(module);
-  EXPECT_EQ(5, groups.groups) << "the program's, the alarm, console, stop and progress icons";
+  EXPECT_EQ(7, groups.groups)
+      << "the program's, the alarm, console, stop and progress icons, and the file analysis' two";
   std::vector<WORD> sorted = groups.pictures;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "two icons share a picture";

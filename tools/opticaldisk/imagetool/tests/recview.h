@@ -1,5 +1,6 @@
 // A main window view for the tests: records what it was told and answers
-// its questions from a queue (No when empty).
+// its questions from a queue (No when empty); and a link that records
+// the entries and commands written.
 #pragma once
 
 #include <deque>
@@ -26,4 +27,17 @@ struct TRecordingView : TDiskmateView {
   void SetVolumePanel(const std::string& t) override { volume = t; }
   void SetConnectionPanel(const std::string& t) override { connection = t; }
   void RefreshList() override {}
+};
+
+struct TRecordingLink : TBootServerLink {
+  bool attached = false;
+  std::vector<std::string> calls;
+  bool Attached() const override { return attached; }
+  void SetActivation(const std::string& path, char letter, int spg) override {
+    calls.push_back("activation " + path + " " + letter + " " + std::to_string(spg));
+  }
+  void SetPosition(int left, int top) override {
+    calls.push_back("position " + std::to_string(left) + " " + std::to_string(top));
+  }
+  void SignalClient(int command) override { calls.push_back("signal " + std::to_string(command)); }
 };

@@ -13,19 +13,6 @@
 
 namespace {
 
-struct TRecordingLink : TBootServerLink {
-  bool attached = false;
-  std::vector<std::string> calls;
-  bool Attached() const override { return attached; }
-  void SetActivation(const std::string& path, char letter, int spg) override {
-    calls.push_back("activation " + path + " " + letter + " " + std::to_string(spg));
-  }
-  void SetPosition(int left, int top) override {
-    calls.push_back("position " + std::to_string(left) + " " + std::to_string(top));
-  }
-  void SignalClient(int command) override { calls.push_back("signal " + std::to_string(command)); }
-};
-
 class ActivationTest : public ::testing::Test {
  protected:
   ActivationTest() : folder_(NewTestFolder("activation")), act_(link_, view_, folder_, 0) {}

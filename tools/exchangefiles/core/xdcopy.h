@@ -1,0 +1,24 @@
+// The copies between the PC and the exchange that several object types
+// make the same way.
+#pragma once
+
+#include "xdfsobject.h"
+
+// The PC file into the object's directory (HD, the volume, ...): its
+// upper-case base name (at most 12 characters) after the prefix is the
+// exchange file; a bad path fails before anything is sent.
+COpResult UploadInto(const CFsObject& into, const KqString& path, const KqString& remotePrefix);
+
+// The user's choice for copies within the hard disk: 1 physical, any other
+// value logical. The preferences give the real one; without them a copy
+// is logical.
+class CCopyPreference {
+ public:
+  virtual ~CCopyPreference() {}
+  virtual int CopyMethod() const = 0;
+};
+
+class CLogicalCopyPreference : public CCopyPreference {
+ public:
+  int CopyMethod() const override { return 0; }
+};
