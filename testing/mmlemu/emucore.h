@@ -68,6 +68,9 @@ std::string MmlUpper(std::string text);
 std::string MmlRow(const char* format, ...);
 bool MmlParameter(const char* parameters, const char* name, std::string& value);
 bool MmlNumber(const std::string& text, int& value);
+// The file's FPU destinations, the first and the others, hold the
+// (upper-case) destination (iofpu.cpp).
+bool MmlHasDestination(const TMmlIoFile& file, const std::string& dest);
 
 // One X-modem transfer with a client, on the connection's thread
 // (xmodem_peer.cpp). What it sends is appended raw to `out`.

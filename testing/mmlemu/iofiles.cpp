@@ -1,8 +1,9 @@
 // The I/O group's file changes the file tool makes: new names, fields,
 // size and expansion (INFIC, its result after the release), protection
-// (INPFI, INPFR), a subfile put into its file's FPU definition (INFSI), one
-// destination taken off (INFUE:FILE=,DEST=), and the subfiles and
-// generation files that live only in their file's subfile list.
+// (INPFI, INPFR), a subfile put into its file's FPU definition (INFSI) and
+// taken off it (INFUE), one destination taken off (INFUE:FILE=,DEST=), and
+// the subfiles and generation files that live only in their file's subfile
+// list.
 #include "emucore.h"
 
 #include <string.h>
@@ -39,8 +40,16 @@ bool TMmlConnection::IoGroupFileChanges(const std::string& verb, const char* par
     if (MmlUpper(file.name) == name) named = &file;
   TMmlIoFile* parent = named ? 0 : IoGroupParentOf(name, true);
   bool listed = verb == "INFIP" || verb == "INFIR";
-  bool mine = change || verb == "INPFI" || verb == "INPFR" || verb == "INFSI" ||
-              (verb == "INFUE" && MmlParameter(parameters, "DEST", value)) || (listed && parent);
+  bool dest = MmlParameter(parameters, "DEST", value);
+  // A subfile that INFSI put into its file's FPU definition, or one of
+  // the file's list, is taken off that definition by INFUE.
+  TMmlIoFile* fpuFile = verb == "INFUE" ? IoGroupParentOf(name, false) : 0;
+  int fpuAt = -1;
+  for (size_t i = 0; fpuFile && i < fpuFile->fpuSubfiles.size(); ++i)
+    if (MmlUpper(fpuFile->fpuSubfiles[i].name) == name) fpuAt = (int)i;
+  bool fpuSubfile = fpuFile && (fpuAt >= 0 || parent);
+  bool mine = change || verb == "INPFI" || verb == "INPFR" || verb == "INFSI" || (verb == "INFUE" && dest) ||
+              fpuSubfile || (listed && parent);
   if (!mine) return false;
   bool inSubMode = change || listed;
   if (verb != "INFIR" && inSubMode != subMode) {
@@ -62,6 +71,17 @@ bool TMmlConnection::IoGroupFileChanges(const std::string& verb, const char* par
     inserted.name = name;
     file->fpuSubfiles.push_back(inserted);
     pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (fpuSubfile) {
+    std::string result = fpuAt < 0 ? "NOT EXECUTED, NOT AN FPU FILE" : "EXECUTED";
+    if (dest && !MmlHasDestination(*fpuFile, value)) result = "NOT EXECUTED, NO SUCH DESTINATION";
+    if (result == "EXECUTED") fpuFile->fpuSubfiles.erase(fpuFile->fpuSubfiles.begin() + fpuAt);
+    std::vector<std::string> lines = {"FILE REMOVAL RESULT", "FILE          RESULT",
+                                      MmlRow("%-13s %s", name.c_str(), result.c_str())};
+    if (dest) lines = {"FILE REMOVAL RESULT", "FILE          DEST      RESULT",
+                       MmlRow("%-13s %-9s %s", name.c_str(), value.c_str(), result.c_str())};
+    alive = IoGroupPrintout("FILE PROCESS UTILITY", lines, verb);
     return true;
   }
   if (!named && !parent) {

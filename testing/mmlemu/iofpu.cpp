@@ -8,14 +8,14 @@ namespace {
 
 const char kFpuTitle[] = "FILE PROCESS UTILITY";
 
-bool HasDestination(const TMmlIoFile& file, const std::string& dest) {
+}  // namespace
+
+bool MmlHasDestination(const TMmlIoFile& file, const std::string& dest) {
   if (MmlUpper(file.destination) == dest) return true;
   for (const std::string& more : file.moreDestinations)
     if (MmlUpper(more) == dest) return true;
   return false;
 }
-
-}  // namespace
 
 bool TMmlConnection::IoGroupFpu(const std::string& verb, const char* parameters) {
   std::string name, dest;
@@ -70,7 +70,7 @@ bool TMmlConnection::IoGroupFpu(const std::string& verb, const char* parameters)
     for (const std::string& more : named->moreDestinations) lines.push_back(more);
     return IoGroupPrintout(kFpuTitle, lines, verb);
   }
-  if (!HasDestination(*named, dest)) {
+  if (!MmlHasDestination(*named, dest)) {
     NotAccepted(8, "DESTINATION NOT DEFINED");
     return true;
   }

@@ -286,6 +286,9 @@ struct TMmlNodePair {
 //   INFSI:FILE=f-n;           the subfile into its file's FPU definition
 //                             (fault 15 when the file has no destination)
 //   INFUE:FILE=f,DEST=d;      takes one destination off
+//   INFUE:FILE=f-n[,DEST=d];  takes the subfile off its file's FPU
+//                             definition (with DEST, one of the file's
+//                             destinations)
 // The definitions of a result file, each answered "EXECUTED":
 //   INFII:FILE=f,RLENGTH=,SIZE=,EXP=,VOL=,TYPE=,FCLASS=;  (in the sub-mode)
 //                             creates a file of the SPG entered (fault 10

@@ -284,6 +284,7 @@ TEST_F(IoGroup, FileToolChangesAndTheirResults) {
       {"INFDI:FILE=RESCP1,DEST=CPSTAT,POLL;", "<", "EXECUTED", "NOT"},
       {"INFSI:FILE=RESCP1-1;", "<", "EXECUTED", "NOT"},
       {"INFSI:FILE=RESCP1-9;", "<", "FAULT CODE 7", nullptr},
+      {"INFUE:FILE=RESCP1-9;", "<", "FAULT CODE 7", nullptr},
       {"INFUE:FILE=RESCP1,DEST=DCSSTAT;", "<", "FILE REMOVAL RESULT", "NOT"},
       {"INFUE:FILE=RESCP1,DEST=DCSSTAT;", "<", "NOT EXECUTED, NO SUCH DESTINATION", nullptr},
       {"INMCT:SPG=0;", ":", "", nullptr},

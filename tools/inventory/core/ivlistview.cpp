@@ -212,6 +212,13 @@ int CInvtrakList::ColumnWidth(int listIndex) const {
 
 void CInvtrakList::OnUpdate(CView* sender, LPARAM hint, void* item) {
   CInvtrakDoc* doc = Doc();
+  if ((hint == kHintChildrenGo || hint == kHintItemGoes) && SourceGoes(hint, item)) {
+    // The layout is kept through the item while it is there; a handle of
+    // a deleted item would find another item, or none (the root view).
+    SaveColumnLayout();
+    m_sourceTree = nullptr;
+    m_sourceItem = nullptr;
+  }
   if (!doc || (hint != kHintEmptyList && hint != kHintFillList)) return;
   SaveColumnLayout();
   Clear();
@@ -232,6 +239,14 @@ void CInvtrakList::OnUpdate(CView* sender, LPARAM hint, void* item) {
     snprintf(count, sizeof count, title[0] ? "  (%ld items)" : "%ld items", (long)rows);
     m_title.SetWindowText((std::string(title) + count).c_str());
   }
+}
+
+bool CInvtrakList::SourceGoes(LPARAM hint, void* item) const {
+  if (!m_sourceTree) return false;
+  if (!item || (hint == kHintItemGoes && item == m_sourceItem)) return true;
+  for (TTreeItem at = m_sourceTree->GetParentItem(m_sourceItem); at; at = m_sourceTree->GetParentItem(at))
+    if (at == item) return true;
+  return false;
 }
 
 // ------------------------------------------------------------ sorting

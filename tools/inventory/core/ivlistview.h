@@ -78,6 +78,9 @@ class CInvtrakList : public CView, public IRecordList {
 
  private:
   int DefaultWidth(int listIndex) const;
+  // Whether the item the list was filled for goes with the tree's items
+  // of the hint (kHintChildrenGo, kHintItemGoes).
+  bool SourceGoes(LPARAM hint, void* item) const;
   void FreeRows();
   CInvtrakDoc* Doc() const;
   CListCtrl m_list;

@@ -115,8 +115,14 @@ void CInvtrakTree::DeleteBelow(HTREEITEM item) {
   }
 }
 
+void CInvtrakTree::ItemsGo(LPARAM hint, HTREEITEM item) {
+  CInvtrakDoc* doc = GetInvtrakDoc();
+  if (doc && !m_destroying) doc->UpdateAllViews(this, hint, item);
+}
+
 void CInvtrakTree::DeleteItem(TTreeItem item) {
   if (!item) return;
+  ItemsGo(kHintItemGoes, (HTREEITEM)item);
   bool deleting = m_deleting;
   m_deleting = true;
   DeleteBelow((HTREEITEM)item);
@@ -126,6 +132,7 @@ void CInvtrakTree::DeleteItem(TTreeItem item) {
 }
 
 void CInvtrakTree::DeleteChildren(TTreeItem item) {
+  ItemsGo(kHintChildrenGo, (HTREEITEM)item);
   if (!item) m_tree.SelectItem(nullptr);
   bool deleting = m_deleting;
   m_deleting = true;

@@ -16,6 +16,10 @@ constexpr LPARAM kHintEmptyList = 8;  // empty the list
 constexpr LPARAM kHintFillList = 10;  // fill the list for the item
 constexpr LPARAM kHintShowAll = 12;   // the show-all flag changed
 constexpr LPARAM kHintSearchAdded = 14;  // a saved search was added: fill and select it
+// Sent by the tree before items go: the item's children (null: all items),
+// or the item with its children. A view holding one of them lets it go.
+constexpr LPARAM kHintChildrenGo = 16;
+constexpr LPARAM kHintItemGoes = 18;
 
 // The longest item text the tree shows.
 constexpr int kTreeTextMax = 120;
@@ -78,6 +82,8 @@ class CInvtrakTree : public CTreeView, public IRecordTree {
 
  private:
   void DeleteBelow(HTREEITEM item);
+  // Tells the other views before the items go (kHintChildrenGo, kHintItemGoes).
+  void ItemsGo(LPARAM hint, HTREEITEM item);
   bool DatabaseOpen() const;
   CImageList m_images;
   bool m_destroying = false;

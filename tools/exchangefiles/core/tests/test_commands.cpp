@@ -371,4 +371,50 @@ TEST_F(CommandsTest, FileProcessUtilityDefinitions) {
   EXPECT_EQ(before, Sent().size());
 }
 
+// A subfile put into its file's definition is taken off it again, at one
+// of the file's destinations or at all of them; its file keeps its
+// destination. A generation file has no definition and sends nothing.
+TEST_F(CommandsTest, SubfileLeavesTheFileProcessUtility) {
+  CCompositeFile* file = new CCompositeFile(&exchange, "RESCP1");
+  exchange.AddChildAtTail(file);
+  ASSERT_EQ(0, file->Refresh().Code());
+  CFsObject* subfile = file->FindChild("RESCP1-1");
+  ASSERT_NE(nullptr, subfile);
+  auto fpuSubfiles = [&] {
+    std::vector<std::string> names;
+    for (const TMmlIoFile::TFpuSubfile& each : File("RESCP1")->fpuSubfiles) names.push_back(each.name);
+    return names;
+  };
+  ASSERT_EQ(0, subfile->DefineFpu("CPSTAT", 0).Code());
+  ASSERT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
+
+  COpResult wrong = subfile->RemoveFpu("DCSSTAT");
+  EXPECT_EQ(11, wrong.Code()) << wrong.CStr();
+  EXPECT_NE(nullptr, strstr(wrong.CStr(), "NO SUCH DESTINATION")) << wrong.CStr();
+  EXPECT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
+  COpResult one = subfile->RemoveFpu("CPSTAT");
+  ASSERT_EQ(0, one.Code()) << one.CStr();
+  EXPECT_EQ("INFUE:FILE=RESCP1-1,DEST=CPSTAT;", Sent().back());
+  EXPECT_TRUE(fpuSubfiles().empty());
+  EXPECT_EQ("CPSTAT", File("RESCP1")->destination) << "the file stays defined";
+  COpResult again = subfile->RemoveFpu("CPSTAT");
+  EXPECT_EQ(11, again.Code()) << again.CStr();
+  EXPECT_NE(nullptr, strstr(again.CStr(), "NOT AN FPU FILE")) << again.CStr();
+
+  ASSERT_EQ(0, subfile->DefineFpu("CPSTAT", 0).Code());
+  ASSERT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
+  COpResult all = subfile->RemoveFpu("");
+  ASSERT_EQ(0, all.Code()) << all.CStr();
+  EXPECT_EQ(1u, Count("INFUE:FILE=RESCP1-1;"));
+  EXPECT_TRUE(fpuSubfiles().empty());
+  EXPECT_EQ("CPSTAT", File("RESCP1")->destination);
+  EXPECT_FALSE(session.InSubmode());
+
+  CFsObject* generation = file->FindChild("RESCP1-1-2");
+  ASSERT_NE(nullptr, generation);
+  size_t before = Sent().size();
+  EXPECT_EQ(14, generation->RemoveFpu("").Code());
+  EXPECT_EQ(before, Sent().size());
+}
+
 }  // namespace

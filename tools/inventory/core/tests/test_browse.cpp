@@ -546,6 +546,30 @@ TEST_F(BrowseTest, SavedSearchRunsAndFillsTheList) {
   EXPECT_NE(nullptr, Child(searches, "B cards"));
 }
 
+// The list's column layout, kept as the list goes, belongs to the view it
+// showed, also when the tree has reloaded the item the list was filled for
+// (adding a node reloads the whole tree): no other view takes it.
+TEST_F(BrowseTest, ColumnLayoutStaysWithItsViewAcrossAReload) {
+  SetUpDatabase();
+  Open();
+  ISqlDb* db = doc->m_model.db;
+  ASSERT_EQ(Child(nullptr, "NODE1"), tree->GetSelectedItem());
+  int shown = list->CurrentView();
+  ASSERT_GT(list->GetListCtrl().GetColumnCount(), 1);
+  std::vector<std::vector<uint16_t>> columns;
+  for (int v = 0; v < 200; ++v)
+    columns.push_back(doc->m_model.GetView(v) ? doc->m_model.GetView(v)->columns : std::vector<uint16_t>{});
+  list->GetListCtrl().SendMessage(LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(3 * list->WidthUnit(), 0));
+  doc->UpdateAllViews(nullptr, kHintReload, nullptr);
+  for (int v = 0; v < 200; ++v) {
+    if (v == shown || !doc->m_model.GetView(v)) continue;
+    EXPECT_EQ(columns[v], doc->m_model.GetView(v)->columns) << "view " << v;
+  }
+  ASSERT_GE(doc->m_model.GetView(shown)->columns.size(), 2u);
+  EXPECT_EQ(300, doc->m_model.GetView(shown)->columns[1]) << "the widened column";
+  db->ExecuteDirect("delete from HvxUsViews");
+}
+
 // The context menu, shown for the keyboard at the selected item, ended
 // by a timer of the test while it shows.
 std::vector<std::string> g_shown;
