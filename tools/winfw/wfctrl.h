@@ -122,3 +122,36 @@ class CToolTipCtrl : public CWnd {
  private:
   HWND owner_ = nullptr;
 };
+
+// A scroll bar control (SBS_HORZ or SBS_VERT): its range, position and
+// page through the SB_CTL calls.
+class CScrollBar : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("SCROLLBAR", "", style, rect, parent, id);
+  }
+  int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+  int SetScrollPos(int position, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, position, redraw); }
+  void GetScrollRange(int* low, int* high) const { ::GetScrollRange(m_hWnd, SB_CTL, low, high); }
+  void SetScrollRange(int low, int high, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, low, high, redraw); }
+  BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const {
+    info->cbSize = sizeof *info;
+    info->fMask = mask;
+    return ::GetScrollInfo(m_hWnd, SB_CTL, info);
+  }
+  BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) {
+    info->cbSize = sizeof *info;
+    ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw);
+    return TRUE;
+  }
+  // The largest position the thumb can reach: the range's top less the
+  // page, less one when there is a page.
+  int GetScrollLimit() const {
+    SCROLLINFO info = {};
+    if (!GetScrollInfo(&info, SIF_RANGE | SIF_PAGE)) return 0;
+    int limit = info.nMax - (info.nPage > 0 ? (int)info.nPage - 1 : 0);
+    return limit > info.nMin ? limit : info.nMin;
+  }
+  void ShowScrollBar(BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, SB_CTL, show); }
+  BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH) { return ::EnableScrollBar(m_hWnd, SB_CTL, arrows); }
+};

@@ -236,38 +236,65 @@ void CTreeListTree::FreeRecords(HTREEITEM from) {
   }
 }
 
+CString CTreeListTree::FitColumnText(HDC dc, const char* text, int width) {
+  CString fitted(text ? text : "");
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, fitted, fitted.GetLength(), &size);
+  if (size.cx <= width - 8) return fitted;
+  // Shortened until it fits, then by one more for the dots.
+  while (fitted.GetLength() > 0) {
+    fitted = fitted.Left(fitted.GetLength() - 1);
+    GetTextExtentPoint32A(dc, fitted, fitted.GetLength(), &size);
+    if (size.cx <= width - 8) break;
+  }
+  if (fitted.GetLength() > 0) fitted = fitted.Left(fitted.GetLength() - 1);
+  return fitted + "...";
+}
+
+void CTreeListTree::PaintRows(HDC dc) {
+  for (HTREEITEM item = GetFirstVisibleItem(); item; item = GetNextVisibleItem(item)) PaintRow(dc, item);
+}
+
 void CTreeListTree::PaintRow(HDC dc, HTREEITEM item) {
   CTreeListItem* record = GetRecord(item);
   RECT row, label;
   if (!record || !GetItemRect(item, &row, FALSE) || !GetItemRect(item, &label, TRUE)) return;
-  BOOL selected = (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+  BOOL selected = (GetItemState(item, TVIS_SELECTED | TVIS_DROPHILITED) & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0;
   HFONT base = (HFONT)::SendMessageA(m_hWnd, WM_GETFONT, 0, 0);
+  if (!base) base = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
   LOGFONTA boldFont = {};
-  GetObjectA(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof boldFont, &boldFont);
+  GetObjectA(base, sizeof boldFont, &boldFont);
   boldFont.lfWeight = FW_BOLD;
   HFONT bold = CreateFontIndirectA(&boldFont);
-  int left = m_offset;
+  int firstRight = m_offset + GetColumnWidth(0);
+  int x0 = m_columns >= 2 && firstRight < label.left ? firstRight : label.left;
+  if (selected) {
+    RECT highlight = {x0, row.top, m_offset + m_totalWidth, row.bottom};
+    FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
+    DrawFocusRect(dc, &highlight);
+  }
   SetBkMode(dc, TRANSPARENT);
+  int left = m_offset;
   for (int column = 0; column < m_columns; ++column) {
     int width = GetColumnWidth(column);
     RECT cell = {left, row.top, left + width, row.bottom};
-    if (column == 0) cell.left = label.left;
+    if (column == 0) cell.left = x0 + 2;
     left += width;
+    // A column of width 0 takes no space.
     if (width <= 0 || cell.right <= cell.left) continue;
     HFONT old = (HFONT)SelectObject(dc, column < CTreeListItem::kColumns && record->m_bold[column] ? bold : base);
-    if (column == 0 && selected) {
-      FillRect(dc, &cell, GetSysColorBrush(COLOR_HIGHLIGHT));
+    if (selected)
       SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    } else {
+    else
       SetTextColor(dc, column < CTreeListItem::kColumns ? record->m_colors[column] : GetSysColor(COLOR_WINDOWTEXT));
-    }
     int alignment = GetColumnAlignment(column);
-    UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX |
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
                   (alignment == 1 ? DT_RIGHT : alignment == 2 ? DT_CENTER : DT_LEFT);
     RECT text = cell;
-    InflateRect(&text, -2, 0);
-    CString value = record->GetColumnText(column);
-    DrawTextA(dc, value, value.GetLength(), &text, format);
+    text.right -= 4;
+    // Clipped to the column, so a text never runs into the next one.
+    CString value = FitColumnText(dc, record->GetColumnText(column), width);
+    if (text.right > text.left) DrawTextA(dc, value, value.GetLength(), &text, format);
     SelectObject(dc, old);
   }
   DeleteObject(bold);
@@ -280,7 +307,7 @@ LRESULT CTreeListTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // the columns go over them.
       LRESULT result = CTreeCtrl::WindowProc(message, wParam, lParam);
       HDC dc = ::GetDC(m_hWnd);
-      for (HTREEITEM item = GetFirstVisibleItem(); item; item = GetNextVisibleItem(item)) PaintRow(dc, item);
+      PaintRows(dc);
       ::ReleaseDC(m_hWnd, dc);
       return result;
     }
@@ -338,11 +365,10 @@ BOOL CTreeListCtrl::CreateChildren() {
                      tree, this, kTreeId))
     return FALSE;
   m_tree.SendMessage(WM_SETFONT, (WPARAM)m_font, TRUE);
-  m_scroll = ::CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | WS_DISABLED | SBS_HORZ, 0, tree.bottom,
-                               tree.right - GetSystemMetrics(SM_CXVSCROLL), scrollHeight, m_hWnd,
-                               (HMENU)(UINT_PTR)kScrollId, GetModuleHandleA(nullptr), nullptr);
+  RECT bar = {0, tree.bottom, tree.right - GetSystemMetrics(SM_CXVSCROLL), tree.bottom + scrollHeight};
+  BOOL created = m_scroll.Create(WS_CHILD | WS_VISIBLE | WS_DISABLED | SBS_HORZ, bar, this, kScrollId);
   SortAll(0, TRUE);
-  return m_scroll != nullptr;
+  return created;
 }
 
 void CTreeListCtrl::SetColumnWidth(int column, int width) {
@@ -365,15 +391,15 @@ void CTreeListCtrl::FitHorizontalScroll() {
   if (width < total) {
     treeBottom -= scrollHeight;
     int barWidth = width - (treeScrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-    ::SetWindowPos(m_scroll, nullptr, 0, treeBottom, barWidth, scrollHeight, SWP_NOZORDER | SWP_SHOWWINDOW);
-    ::EnableWindow(m_scroll, TRUE);
+    ::SetWindowPos(m_scroll.m_hWnd, nullptr, 0, treeBottom, barWidth, scrollHeight, SWP_NOZORDER | SWP_SHOWWINDOW);
+    m_scroll.EnableWindow(TRUE);
     SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_POS, 0, total - width, 0, -m_tree.m_offset, 0};
-    ::SetScrollInfo(m_scroll, SB_CTL, &info, TRUE);
+    m_scroll.SetScrollInfo(&info);
   } else {
-    ::ShowWindow(m_scroll, SW_HIDE);
-    ::EnableWindow(m_scroll, FALSE);
+    m_scroll.ShowWindow(SW_HIDE);
+    m_scroll.EnableWindow(FALSE);
     SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
-    ::SetScrollInfo(m_scroll, SB_CTL, &info, TRUE);
+    m_scroll.SetScrollInfo(&info);
     m_tree.m_offset = 0;
     int headerWidth = width > 0 ? (total / width + 1) * width : total;
     ::SetWindowPos(m_tree.m_header.m_hWnd, nullptr, -1, -1, headerWidth + 1, m_headerHeight,
@@ -407,7 +433,7 @@ void CTreeListCtrl::OnHorizontalScroll(int request, int thumb) {
   if (limit <= 0) return;
   int position = TreeListScrollPosition(request, -m_tree.m_offset, limit, client.right, thumb);
   m_tree.m_offset = -position;
-  ::SetScrollPos(m_scroll, SB_CTL, position, TRUE);
+  m_scroll.SetScrollPos(position);
   ::SetWindowPos(m_tree.m_header.m_hWnd, nullptr, -1 - position, -1, m_tree.m_totalWidth + client.right,
                  m_headerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(m_tree.m_hWnd, nullptr, TRUE);
@@ -416,7 +442,7 @@ void CTreeListCtrl::OnHorizontalScroll(int request, int thumb) {
 LRESULT CTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_HSCROLL:
-      if ((HWND)lParam == m_scroll) {
+      if ((HWND)lParam == m_scroll.m_hWnd) {
         OnHorizontalScroll(LOWORD(wParam), (short)HIWORD(wParam));
         return 0;
       }
@@ -430,14 +456,23 @@ LRESULT CTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (header->code == HDN_ITEMCHANGEDA || header->code == HDN_ITEMCHANGEDW) {
         int before = m_tree.m_totalWidth;
+        RECT own;
+        ::GetClientRect(m_hWnd, &own);
+        // At the end: where the scroll requests stop, one short of the limit.
+        int oldLimit = before - own.right;
+        BOOL atEnd = m_tree.m_offset < 0 && -m_tree.m_offset >= oldLimit - 1;
         m_tree.RecomputeTotalWidth();
         FitHorizontalScroll();
         RECT client;
         ::GetClientRect(m_tree.m_hWnd, &client);
-        // Shrunk while scrolled to the end: the last column ends at the
-        // tree's right edge.
-        if (m_tree.m_totalWidth < before && m_tree.m_offset < 0 && client.right < m_tree.m_totalWidth) {
-          m_tree.m_offset = client.right - m_tree.m_totalWidth;
+        // Shrunk while scrolled to the end, or so far that the contents
+        // would stop short of the right edge: the last column ends at the
+        // tree's right edge. Scrolled elsewhere, the contents stay.
+        int end = client.right - m_tree.m_totalWidth;
+        if (m_tree.m_totalWidth < before && m_tree.m_offset < 0 && client.right < m_tree.m_totalWidth &&
+            (atEnd || m_tree.m_offset < end)) {
+          m_tree.m_offset = end;
+          m_scroll.SetScrollPos(-end);
           ::SetWindowPos(m_tree.m_header.m_hWnd, nullptr, -1 + m_tree.m_offset, -1, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }

@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "wfctrl.h"
 #include "wftree.h"
 
 constexpr char kTreeListClass[] = "TESSALTREELISTCTRL";
@@ -97,6 +98,11 @@ class CTreeListTree : public CTreeCtrl {
   BOOL SortChildren(HTREEITEM parent, int column, BOOL ascending);
   // Frees the rows' records (also when the window goes).
   void FreeRecords(HTREEITEM from = TVI_ROOT);
+  // Draws the column texts of the visible rows over the tree's own picture.
+  void PaintRows(HDC dc);
+  // The text as drawn in a column of the width: when wider than the width
+  // less 8, shortened and ended with "...".
+  static CString FitColumnText(HDC dc, const char* text, int width);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -123,7 +129,7 @@ class CTreeListCtrl : public CWnd {
   // images follow and every level is sorted.
   void SortByHeaderColumn(int column);
   int HeaderHeight() const { return m_headerHeight; }
-  HWND ScrollBar() const { return m_scroll; }
+  HWND ScrollBar() const { return m_scroll.m_hWnd; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -131,7 +137,7 @@ class CTreeListCtrl : public CWnd {
  private:
   void OnHorizontalScroll(int request, int thumb);
   CTreeListTree m_tree;
-  HWND m_scroll = nullptr;
+  CScrollBar m_scroll;
   HFONT m_font = nullptr;
   CImageList m_images;
   int m_headerHeight = 0;

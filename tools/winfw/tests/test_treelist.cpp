@@ -194,4 +194,116 @@ TEST_F(TreeListTest, TheScrollBarFollowsTheColumnsWidth) {
   EXPECT_FALSE(IsWindowVisible(bar));
 }
 
+// Each case's rows under a parent of their own, so one sort orders all.
+TEST_F(TreeListTest, NumbersCountOnlyAfterPrefixesOfTheSameCase) {
+  CTreeListTree& tree = list.Tree();
+  tree.InsertColumn(0, "File", 0, 80);
+  struct Case {
+    std::vector<std::string> rows, sorted;
+  } cases[] = {
+      {{"B10", "B9", "A"}, {"A", "B9", "B10"}},
+      {{"B10", "b9", "A"}, {"A", "B10", "b9"}},
+  };
+  std::vector<HTREEITEM> parents;
+  for (const Case& c : cases) {
+    HTREEITEM parent = tree.InsertItem("case", 0, 0);
+    for (const std::string& row : c.rows) tree.InsertItem(row.c_str(), 0, 0, parent);
+    parents.push_back(parent);
+  }
+  list.SortAll(0, TRUE);
+  for (size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(cases[i].sorted, Column(0, parents[i])) << i;
+  // Column 0 starts ascending: a click reverses, the next click restores.
+  ClickHeader(0);
+  for (size_t i = 0; i < parents.size(); ++i) {
+    std::vector<std::string> reversed(cases[i].sorted.rbegin(), cases[i].sorted.rend());
+    EXPECT_EQ(reversed, Column(0, parents[i])) << i;
+  }
+  ClickHeader(0);
+  for (size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(cases[i].sorted, Column(0, parents[i])) << i;
+}
+
+// The dark pixels of a band of a white picture, as their leftmost and
+// rightmost x (-1 when none).
+void DarkSpan(HDC dc, int left, int right, int top, int bottom, int& first, int& last) {
+  first = last = -1;
+  for (int x = left; x < right; ++x)
+    for (int y = top; y < bottom; ++y)
+      if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+}
+
+TEST_F(TreeListTest, ColumnsPaintInTheirOwnSpace) {
+  CTreeListTree& tree = list.Tree();
+  tree.InsertColumn(0, "File", 0, 60);
+  tree.InsertColumn(1, "Size", 0, 0);
+  tree.InsertColumn(2, "Volume", 0, 40);
+  tree.InsertColumn(3, "Class", 0, 50);
+  HTREEITEM item = tree.InsertItem("", 0, 0);
+  tree.SetItemText(item, 1, "HIDDEN");
+  tree.SetItemText(item, 2, "WWWWWWWWWWWWWWWWWWWW");
+  tree.SelectItem(nullptr);
+  RECT row;
+  ASSERT_TRUE(tree.GetItemRect(item, &row, FALSE));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 200, row.bottom + 4);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldPicture = SelectObject(dc, picture);
+  RECT all = {0, 0, 200, row.bottom + 4};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  tree.PaintRows(dc);
+  int first = -1, last = -1;
+  // The width-0 column takes no space: the long text starts at 60, where
+  // column 0 ends, and stays inside its column less 4 pixels.
+  DarkSpan(dc, 0, 200, row.top, row.bottom, first, last);
+  EXPECT_GE(first, 60);
+  EXPECT_LT(first, 64);
+  EXPECT_LE(last, 96);
+  EXPECT_GT(last, 80);
+  // Drawn shortened, with the dots at its end.
+  HFONT font = (HFONT)SendMessageA(tree.m_hWnd, WM_GETFONT, 0, 0);
+  if (font) SelectObject(dc, font);
+  CString fitted = CTreeListTree::FitColumnText(dc, "WWWWWWWWWWWWWWWWWWWW", 40);
+  EXPECT_EQ("...", std::string((const char*)fitted.Right(3)));
+  EXPECT_LT(fitted.GetLength(), 23);
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, fitted, fitted.GetLength(), &size);
+  EXPECT_LE(size.cx, 36);
+  EXPECT_STREQ("W", CTreeListTree::FitColumnText(dc, "W", 40));
+  SelectObject(dc, oldPicture);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  // Column 50 has no colour to set; the record stays as it was.
+  EXPECT_EQ(0, tree.SetItemColor(item, 50, RGB(0, 255, 0)));
+  for (COLORREF color : tree.GetRecord(item)->m_colors) EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), color);
+}
+
+TEST_F(TreeListTest, ShrinkingColumnsWhileScrolled) {
+  CTreeListTree& tree = list.Tree();
+  HWND bar = list.ScrollBar();
+  tree.InsertColumn(0, "File", 0, 60);
+  tree.InsertColumn(1, "Size", 0, 190);
+  RECT client;
+  GetClientRect(tree.m_hWnd, &client);
+  // Scrolled a little: a narrower column leaves the contents where they are.
+  SendMessageA(list.m_hWnd, WM_HSCROLL, SB_LINERIGHT, (LPARAM)bar);
+  list.SetColumnWidth(1, 180);
+  EXPECT_EQ(-6, tree.m_offset);
+  EXPECT_EQ(6, GetScrollPos(bar, SB_CTL));
+  // Scrolled to the end: the last column keeps ending at the right edge.
+  SendMessageA(list.m_hWnd, WM_HSCROLL, SB_RIGHT, (LPARAM)bar);
+  list.SetColumnWidth(1, 170);
+  EXPECT_EQ(client.right - 230, tree.m_offset);
+  EXPECT_EQ(230 - client.right, GetScrollPos(bar, SB_CTL));
+  // Narrower than the window: no scroll bar and no offset.
+  list.SetColumnWidth(1, 20);
+  EXPECT_EQ(0, tree.m_offset);
+  EXPECT_EQ(0, GetScrollPos(bar, SB_CTL));
+  EXPECT_FALSE(IsWindowVisible(bar));
+  EXPECT_FALSE(IsWindowEnabled(bar));
+}
+
 }  // namespace
