@@ -12,6 +12,8 @@
 //   DOCVIEWER_NODDE     when set: the window only, no DDE service
 //   DOCVIEWER_SLOW      "Item=ms": the first request of the item is
 //                       answered that many ms late
+//   DOCVIEWER_BUSY      "Item=ms": after answering the first request of
+//                       the item, busy that many ms before the next message
 // A test hands it advise data with WM_COPYDATA "Item=text" to the window.
 //
 // Commands understood: [Database(book)], [LoadDoc(word[,category])],
@@ -42,7 +44,7 @@ using standin::Log;
 
 const char* const Items[] = {"Information", "Database", "Document", "FirstFound", "NextFound", "Transfer"};
 enum { ItemCount = sizeof Items / sizeof Items[0] };
-const UINT PostAdvise = WM_APP + 1;
+const UINT PostAdvise = WM_APP + 1, Busy = WM_APP + 2;
 
 DWORD Instance = 0;
 HSZ Service = nullptr, Topic = nullptr;
@@ -51,6 +53,8 @@ std::string Values[ItemCount];
 std::string Version = DV_VERSION;
 std::string SlowItem;
 DWORD SlowWait = 0;
+std::string BusyItem;
+DWORD BusyWait = 0;
 HWND Main = nullptr;
 
 int ItemIndex(HSZ item) {
@@ -163,6 +167,10 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, H
         SlowItem.clear();
         Sleep(SlowWait);
       }
+      if (type == XTYP_REQUEST && BusyItem == Items[index]) {
+        BusyItem.clear();
+        PostMessageA(Main, Busy, BusyWait, 0);
+      }
       return Data(index, format);
     }
     case XTYP_EXECUTE: {
@@ -194,6 +202,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case PostAdvise:
       if (Instance) DdePostAdvise(Instance, Topic, ItemHandles[wParam]);
+      return 0;
+    case Busy:
+      Sleep((DWORD)wParam);
       return 0;
     case WM_COPYDATA: {
       const COPYDATASTRUCT* copy = (const COPYDATASTRUCT*)lParam;
@@ -227,6 +238,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (equals != std::string::npos) {
     SlowItem = slow.substr(0, equals);
     SlowWait = (DWORD)atoi(slow.c_str() + equals + 1);
+  }
+  std::string busy = Environment("DOCVIEWER_BUSY");
+  equals = busy.find('=');
+  if (equals != std::string::npos) {
+    BusyItem = busy.substr(0, equals);
+    BusyWait = (DWORD)atoi(busy.c_str() + equals + 1);
   }
   return standin::Run(instance, DV_CLASS, DV_SERVICE, WindowProc, Main, Register,
                       Environment("DOCVIEWER_NODDE").empty(), Instance, Service);

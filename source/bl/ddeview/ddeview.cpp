@@ -25,6 +25,7 @@ struct TShared {
   TLVDDE* current = nullptr;  // made the latest transaction or came last
   TViewerAbilities abilities;
   const TViewerKind* kind = nullptr;
+  bool dataAcked = false;  // the viewer acknowledges the data it answers with
 } Shared;
 
 int ItemIndex(HSZ item) {
@@ -84,6 +85,13 @@ std::vector<int> AdvisedItems() {
 // stop of an advise loop dropped, the database read from another item). So
 // after a time-out the late answer is let in first, while nothing is
 // queued, for LateAnswerWait at most.
+//
+// Wine's DDEML server also acknowledges the data that answers a request,
+// with the item's atom again. Should that acknowledgement come only once
+// the next transaction is out (a busy viewer), it is taken for that one's
+// answer and frees its atom before the viewer reads it: a request fails,
+// or the viewer drops a stop and its advise loop runs on. So after a
+// request's data its acknowledgement is let in first too.
 bool TimedOut() {
   switch (DdeGetLastError(Shared.instance)) {
     case DMLERR_ADVACKTIMEOUT:
@@ -96,21 +104,57 @@ bool TimedOut() {
   return false;
 }
 
-void AwaitLateAnswer(HCONV conversation) {
+// What came to the conversation's window.
+enum { CAME_OTHER = 1, CAME_RESPONSE = 2, CAME_ACK = 4 };
+
+unsigned Kind(const MSG& message) {
+  if (message.message == WM_DDE_ACK) return CAME_ACK;
+  UINT_PTR memory = 0, atom = 0;
+  if (message.message != WM_DDE_DATA || !UnpackDDElParam(WM_DDE_DATA, message.lParam, &memory, &atom) || !memory)
+    return CAME_OTHER;
+  // Advice is data too; only an answer to a request is acknowledged.
+  const DDEDATA* data = (const DDEDATA*)GlobalLock((HGLOBAL)memory);
+  bool response = data && data->fResponse;
+  if (data) GlobalUnlock((HGLOBAL)memory);
+  return response ? CAME_RESPONSE : CAME_OTHER;
+}
+
+HWND ClientWindow(HCONV conversation) {
   CONVINFO info = {};
   info.cb = sizeof info;
-  if (!DdeQueryConvInfo(conversation, QID_SYNC, &info)) return;
-  DWORD start = GetTickCount(), spent;
-  while (Shared.conversation == conversation && (spent = GetTickCount() - start) < LateAnswerWait) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, LateAnswerWait - spent, QS_POSTMESSAGE);
+  return DdeQueryConvInfo(conversation, QID_SYNC, &info) ? info.hwnd : nullptr;
+}
+
+// Handles the DDE messages that are queued or come within wait ms, until
+// one of the kinds in want has come to the window; what came to it.
+unsigned AwaitViewer(HCONV conversation, HWND window, DWORD wait, unsigned want) {
+  DWORD start = GetTickCount();
+  unsigned came = 0;
+  for (;;) {
     MSG message;
-    bool came = false;
     while (PeekMessageA(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) {
-      came = came || message.hwnd == info.hwnd;
+      if (message.hwnd == window) came |= Kind(message);
       DispatchMessageA(&message);
     }
-    if (came) return;
+    DWORD spent = GetTickCount() - start;
+    if ((came & want) || Shared.conversation != conversation || spent >= wait) return came;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, wait - spent, QS_POSTMESSAGE);
   }
+}
+
+// A viewer that does not acknowledge its data costs the short wait; one
+// that has done so is waited for as for a late answer.
+void AwaitDataAck(HCONV conversation, HWND window) {
+  if (!window) return;
+  if (AwaitViewer(conversation, window, Shared.dataAcked ? LateAnswerWait : ShortWait, CAME_ACK) & CAME_ACK)
+    Shared.dataAcked = true;
+}
+
+void AwaitLateAnswer(HCONV conversation) {
+  HWND window = ClientWindow(conversation);
+  if (!window) return;
+  unsigned came = AwaitViewer(conversation, window, LateAnswerWait, CAME_OTHER | CAME_RESPONSE | CAME_ACK);
+  if ((came & CAME_RESPONSE) && !(came & CAME_ACK)) AwaitDataAck(conversation, window);
 }
 
 HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UINT type, DWORD wait) {
@@ -120,6 +164,7 @@ HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UI
     while (PeekMessageA(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) DispatchMessageA(&message);
     HDDEDATA answer = DdeClientTransaction((BYTE*)data, size, conversation,
                                            item < 0 ? nullptr : Shared.items[item], CF_TEXT, type, wait, nullptr);
+    if (answer && type == XTYP_REQUEST) AwaitDataAck(conversation, ClientWindow(conversation));
     if (!answer && TimedOut()) AwaitLateAnswer(conversation);
     if (answer || !again || attempt == 2 || Shared.conversation != conversation) return answer;
   }
@@ -246,6 +291,7 @@ bool TBrowse::OpenConversation() {
   if (!conversation) return false;
   Shared.conversation = conversation;
   Shared.current = this;
+  Shared.dataAcked = false;
   DdeSetUserHandle(conversation, QID_SYNC, (DWORD_PTR)this);
   for (int item : AdvisedItems()) Transact(conversation, nullptr, 0, item, XTYP_ADVSTART, ShortWait);
   HDDEDATA information = Transact(conversation, nullptr, 0, LV_INFORMATION, XTYP_REQUEST, ShortWait);

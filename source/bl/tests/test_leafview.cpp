@@ -4,6 +4,7 @@
 // started by the driver when it does not run.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <dde.h>
 
 #include <string>
 
@@ -80,13 +81,103 @@ TEST_F(Leafview, ALateAnswerLeavesTheConversationInStep) {
       EXPECT_STREQ("Vol 1,Vol 2", book) << log.Text();
     }
     std::vector<std::string> stops = {"unadvise FirstFound", "unadvise Database", "unadvise Transfer", "disconnect"};
-    auto tail = [&] {
-      std::vector<std::string> lines = log.Lines();
-      if (lines.size() < stops.size()) return lines;
-      return std::vector<std::string>(lines.end() - stops.size(), lines.end());
-    };
-    PumpUntil([&] { return tail() == stops; }, 30000);
-    EXPECT_EQ(stops, tail()) << log.Text();
+    PumpUntil([&] { return log.Tail(stops.size()) == stops; }, 30000);
+    EXPECT_EQ(stops, log.Tail(stops.size())) << log.Text();
+    CloseViewers(Window);
+  }
+}
+
+// Holds back the acknowledgement that Wine's DDEML server posts after the
+// data answering a request of the item, as a busy viewer's comes: Release
+// ms later. A hook on this thread, where the driver's DDE runs.
+struct TLateDataAck {
+  enum { Armed, Holding, Done };
+  static const DWORD Release = 100;
+  static std::string item;
+  static HHOOK hook;
+  static volatile LONG state;
+  static MSG held;
+  static HWND answered;  // the window that a response of the item came to last
+  static LONG heldCount;
+
+  explicit TLateDataAck(const char* name) {
+    item = name;
+    state = Armed;
+    answered = nullptr;
+    heldCount = 0;
+    hook = SetWindowsHookExA(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~TLateDataAck() {
+    InterlockedExchange(&state, Done);
+    UnhookWindowsHookEx(hook);
+  }
+  static DWORD WINAPI ReleaseLater(void*) {
+    Sleep(Release);
+    if (InterlockedCompareExchange(&state, Done, Holding) == Holding)
+      PostMessageA(held.hwnd, held.message, held.wParam, held.lParam);
+    return 0;
+  }
+  static std::string ResponseItem(const MSG& message) {
+    UINT_PTR memory = 0, atom = 0;
+    if (message.message != WM_DDE_DATA || !UnpackDDElParam(WM_DDE_DATA, message.lParam, &memory, &atom)) return "";
+    const DDEDATA* data = (const DDEDATA*)GlobalLock((HGLOBAL)memory);
+    bool response = data && data->fResponse;
+    if (data) GlobalUnlock((HGLOBAL)memory);
+    char name[64] = "";
+    if (response) GlobalGetAtomNameA((ATOM)atom, name, sizeof name);
+    return name;
+  }
+  static LRESULT CALLBACK Hook(int code, WPARAM remove, LPARAM parameter) {
+    MSG* message = (MSG*)parameter;
+    if (code == HC_ACTION && remove == PM_REMOVE && message->message >= WM_DDE_FIRST &&
+        message->message <= WM_DDE_LAST) {
+      if (state == Armed && message->message == WM_DDE_ACK && message->hwnd == answered) {
+        held = *message;
+        ++heldCount;
+        InterlockedExchange(&state, Holding);
+        message->message = WM_NULL;
+        CloseHandle(CreateThread(nullptr, 0, ReleaseLater, nullptr, 0, nullptr));
+      } else {
+        answered = ResponseItem(*message) == item ? message->hwnd : nullptr;
+      }
+    }
+    return CallNextHookEx(hook, code, remove, parameter);
+  }
+};
+std::string TLateDataAck::item;
+HHOOK TLateDataAck::hook;
+volatile LONG TLateDataAck::state;
+MSG TLateDataAck::held;
+HWND TLateDataAck::answered;
+LONG TLateDataAck::heldCount;
+
+// The viewer, busy after answering with its database, acknowledges that
+// data only once the driver has gone on to stop the advise loops: the
+// acknowledgement must not be taken for a stop's answer, so that every
+// loop is stopped at the end. Where the late acknowledgement lands varies
+// from run to run; a few rounds meet the cases.
+TEST_F(Leafview, ALateAcknowledgementOfDataLeavesTheConversationInStep) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    SetViewerEnvironment(Modern, "Vol 1\r\nVol 2");
+    SetEnvironmentVariableA("DOCVIEWER_BUSY", "Database=400");
+    bool started = StartViewer(Program, Window, log);
+    SetEnvironmentVariableA("DOCVIEWER_BUSY", nullptr);
+    ASSERT_TRUE(started);
+    {
+      TLateDataAck late("Database");
+      {
+        TChannel c("leafview.brs");
+        ASSERT_EQ(1, c.Start());
+        char book[400] = "";
+        EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book)) << log.Text();
+        EXPECT_STREQ("Vol 1,Vol 2", book) << log.Text();
+      }
+      EXPECT_EQ(1, TLateDataAck::heldCount) << "the acknowledgement was held back";
+    }
+    std::vector<std::string> stops = {"unadvise FirstFound", "unadvise Database", "unadvise Transfer", "disconnect"};
+    PumpUntil([&] { return log.Tail(stops.size()) == stops; }, 30000);
+    EXPECT_EQ(stops, log.Tail(stops.size())) << log.Text();
     CloseViewers(Window);
   }
 }

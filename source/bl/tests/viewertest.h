@@ -57,6 +57,12 @@ struct TViewerLog {
       if (l == line) return true;
     return false;
   }
+  // The last count lines (all, when there are fewer).
+  std::vector<std::string> Tail(size_t count) const {
+    std::vector<std::string> lines = Lines();
+    if (lines.size() > count) lines.erase(lines.begin(), lines.end() - count);
+    return lines;
+  }
   // The lines that start with prefix.
   std::vector<std::string> With(const std::string& prefix) const {
     std::vector<std::string> found;
