@@ -5,6 +5,7 @@
 #include "mainwtest.h"
 
 #include "pxtest_program.h"
+#include "pxtest_splash.h"
 
 namespace {
 
@@ -60,8 +61,6 @@ TEST_F(MainwTest, ContentsAndTheDialogsHelpOpenTheHelpFileBesideTheProgram) {
   CloseHelpNotices();
 }
 
-typedef void(WINAPI* TStandInCalls)(LONG*, LONG*, BYTE*, DWORD*, HWND*);
-
 TEST_F(MainwTest, AboutShowsTheProgramsNameAndVersion) {
   ASSERT_TRUE(SetDllDirectoryA(BesideTest("standin").c_str()));
   // Held here: the program frees the library after the box.
@@ -69,24 +68,15 @@ TEST_F(MainwTest, AboutShowsTheProgramsNameAndVersion) {
   ASSERT_NE(nullptr, library);
   Open();
   SendMessageA(form_->Handle(), WM_COMMAND, form_->ActAbout->Id(), 0);
-  TStandInCalls calls = (TStandInCalls)(void*)GetProcAddress(library, "StandInCalls");
-  ASSERT_NE(nullptr, calls);
-  LONG splash = 0, about = 0;
-  BYTE got[48] = {};
-  DWORD args[2] = {};
-  HWND windows[2] = {};
-  calls(&splash, &about, got, args, windows);
-  EXPECT_EQ(1, about);
-  EXPECT_EQ(form_->Handle(), windows[0]);
-  auto textAt = [&](int offset) {
-    const char* text = *(const char* const*)(got + offset);
-    return std::string(text ? text : "(null)");
-  };
-  EXPECT_EQ("Diskmate", textAt(4));
-  EXPECT_EQ("4.0", textAt(8));
-  EXPECT_EQ("SP2", textAt(12));
-  EXPECT_EQ("4.0", textAt(16));
-  EXPECT_EQ("Build 17", textAt(20));
+  TSplashStandIn got;
+  ASSERT_TRUE(got.Read());
+  EXPECT_EQ(1, got.about);
+  EXPECT_EQ(form_->Handle(), got.windows[0]);
+  EXPECT_EQ("Diskmate", got.TextAt(4));
+  EXPECT_EQ("4.0", got.TextAt(8));
+  EXPECT_EQ("SP2", got.TextAt(12));
+  EXPECT_EQ("4.0", got.TextAt(16));
+  EXPECT_EQ("Build 17", got.TextAt(20));
   SetDllDirectoryA(nullptr);
   FreeLibrary(library);
 }
