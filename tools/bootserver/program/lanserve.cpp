@@ -10,27 +10,12 @@
 #include "logadm.h"
 #include "logform.h"
 #include "ncpservices.h"
+#include "singlestart.h"
 #include "sysabort.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  OSVERSIONINFOA os = {sizeof os};
-  GetVersionExA(&os);
-  bool nt35 = os.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-              ((os.dwMajorVersion > 2 && os.dwMinorVersion > 4) || os.dwMajorVersion > 3);
-  if (!nt35) {
-    MessageBoxA(nullptr, "You need Windows NT 3.5 or higher to run this application", "Lan Service", MB_OK);
-    return 1;
-  }
-  HANDLE single = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "LanserveTestMap");
-  if (!single) {
-    MessageBoxA(nullptr, "Error creating mapping", "Lan Service", MB_OK);
-    return 1;
-  }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    MessageBoxA(nullptr, "Lan Service is already running.", "Lan Service", MB_OK);
-    CloseHandle(single);
-    return 1;
-  }
+  HANDLE single = StartSingleInstance("LanserveTestMap", "Lan Service", "Lan Service is already running.");
+  if (!single) return 1;
   char path[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, path, sizeof path);
   AnsiString dir = path;

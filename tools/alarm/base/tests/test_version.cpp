@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pxtest_dir.h"
+#include "pxtest_splash.h"
 
 #include "settings.h"
 #include "version.h"
@@ -70,8 +71,6 @@ TEST(SplashLibrary, MissingLibraryIsSilent) {
   EXPECT_FALSE(ShowAboutBox(nullptr, record));
 }
 
-typedef void(WINAPI* TStandInCalls)(LONG*, LONG*, BYTE*, DWORD*, HWND*);
-
 TEST(SplashLibrary, SwitchedOffSplashDoesNotLoadTheLibraryAndTheRecordArrives) {
   ASSERT_TRUE(SetDllDirectoryA((BinFolder() + "\\standin").c_str()));
   TSettings settings(TempOptionFile("alarm_splash.opt"));
@@ -88,38 +87,27 @@ TEST(SplashLibrary, SwitchedOffSplashDoesNotLoadTheLibraryAndTheRecordArrives) {
   SetProductTexts(texts);
   settings.SetShowSplashScreen(true);
   ASSERT_TRUE(ShowStartSplash(settings));
-  HMODULE library = GetModuleHandleA("qvsplash.dll");
-  ASSERT_NE(nullptr, library);
-  TStandInCalls calls = (TStandInCalls)(void*)GetProcAddress(library, "StandInCalls");
-  ASSERT_NE(nullptr, calls);
-  LONG splash = 0, about = 0;
-  BYTE got[48] = {};
-  DWORD args[2] = {};
-  HWND windows[2] = {};
-  calls(&splash, &about, got, args, windows);
-  EXPECT_EQ(1, splash);
-  EXPECT_EQ(0u, args[0]);
-  EXPECT_EQ(2u, args[1]);
-  EXPECT_EQ(48, got[0]);
-  auto textAt = [&](int offset) {
-    const char* text = *(const char* const*)(got + offset);
-    return std::string(text ? text : "(null)");
-  };
-  EXPECT_EQ("Alertdesk", textAt(4));
-  EXPECT_EQ("2.4 Fixture", textAt(8));
-  EXPECT_EQ("SP3", textAt(12));
-  EXPECT_EQ("2.4", textAt(16));
-  EXPECT_EQ("(Build 51)", textAt(20));
+  TSplashStandIn got;
+  ASSERT_TRUE(got.Read());
+  EXPECT_EQ(1, got.splash);
+  EXPECT_EQ(0u, got.args[0]);
+  EXPECT_EQ(2u, got.args[1]);
+  EXPECT_EQ(48, got.got[0]);
+  EXPECT_EQ("Alertdesk", got.TextAt(4));
+  EXPECT_EQ("2.4 Fixture", got.TextAt(8));
+  EXPECT_EQ("SP3", got.TextAt(12));
+  EXPECT_EQ("2.4", got.TextAt(16));
+  EXPECT_EQ("(Build 51)", got.TextAt(20));
 
   // The about box gets the owner twice: the library's three arguments.
   HWND owner = (HWND)(UINT_PTR)0x1234;
   TProductRecord record = MakeProductRecord(ProductTexts());
   EXPECT_TRUE(ShowAboutBox(owner, record));
-  calls(&splash, &about, got, args, windows);
-  EXPECT_EQ(1, about);
-  EXPECT_EQ(owner, windows[0]);
-  EXPECT_EQ(owner, windows[1]);
-  EXPECT_EQ("(Build 51)", textAt(20));
+  ASSERT_TRUE(got.Read());
+  EXPECT_EQ(1, got.about);
+  EXPECT_EQ(owner, got.windows[0]);
+  EXPECT_EQ(owner, got.windows[1]);
+  EXPECT_EQ("(Build 51)", got.TextAt(20));
   settings.SetShowSplashScreen(false);
 }
 
