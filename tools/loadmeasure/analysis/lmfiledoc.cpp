@@ -170,6 +170,8 @@ void CAnalysisResultWindow::ShowAnalysisResult(CFileAnalysis& analysis) {
     document->m_frame = child;
   }
   if (frame) {
+    // The window is captioned with the analysis' name.
+    frame->SetWindowText(document->GetTitle());
     app->m_fileAnalysisTemplate->InitialUpdateFrame(frame, document, TRUE);
   } else {
     app->m_fileAnalysisDocs.pop_back();
