@@ -350,9 +350,16 @@ int CMeasurementHandler::SaveBeforeExit() {
   auto ask = [&](const char* caption, const char* text) {
     return (int)CStopMeasurementsDlg(m_mainFrame, caption, text, "Yes", "No").DoModal();
   };
-  for (int i = 0; i < m_documents->UnsavedAnalysisCount(); ++i)
-    if (ask(LoadResString(IDS_MEASURE_CAPTION), "Save " + m_documents->AnalysisTitle(i) + "?") == IDC_ASK_FIRST)
+  // Each unsaved analysis is asked once: a saved one leaves the unsaved
+  // ones, so the same index then names the next.
+  for (int i = 0, left = m_documents->UnsavedAnalysisCount(); left > 0; --left) {
+    if (ask(LoadResString(IDS_MEASURE_CAPTION), "Save " + m_documents->AnalysisTitle(i) + "?") == IDC_ASK_FIRST) {
+      int before = m_documents->UnsavedAnalysisCount();
       m_documents->SaveAnalysis(i);
+      if (m_documents->UnsavedAnalysisCount() < before) continue;
+    }
+    ++i;
+  }
 
   int defined = 0, runningOnline = 0, stoppedUnsaved = 0, finishedOffline = 0;
   for (POSITION at = m_all.GetHeadPosition(); at;) {

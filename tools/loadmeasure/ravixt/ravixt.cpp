@@ -8,6 +8,7 @@
 
 #include "lmframe.h"
 #include "lmdefinitions.h"
+#include "lmfiledoc.h"
 #include "lmfilecommand.h"
 #include "lmhandler.h"
 #include "lmlist.h"
@@ -105,6 +106,9 @@ class CRavixtProgram : public CRavixtApp {
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
   CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
+  TFileAnalysisKinds FileAnalysisKinds() override {
+    return {WfNew<CFileDoc, CDocument>, WfNew<CFileConfFrame, CFrameWnd>, WfNew<CTreeListViewM, CView>};
+  }
   IVolumeQuery* NewVolumeQuery(CExchangeLink& link) override { return new CVolumeQuery(&link); }
   // With the frame and the list window made with it.
   IMeasurementHandler* NewMeasurementHandler() override { return new CMeasurementHandler(&m_frame, m_list); }
@@ -118,13 +122,15 @@ class CRavixtProgram : public CRavixtApp {
     m_list->SetShownFlag(&m_frame.m_listShown);
     handler.SetSessionHost(&m_sessionHost);
     handler.SetVolumeQuery(static_cast<CVolumeQuery*>(m_volumeQuery));
+    handler.SetDocuments(&m_documents);
     m_sessionEnd.reset(new TSessionEnd(handler));
     m_frame.SetSessionEnd(m_sessionEnd.get());
     m_definitions.reset(new CLoadDefinitions(*this, handler, m_listNames));
     m_frame.SetDefinitions(m_definitions.get());
     m_session.reset(new TSession(handler));
     m_frame.SetSession(m_session.get());
-    m_fileAnalysis.reset(new CFileAnalysisCommand(*m_link, m_frame, m_frame.m_settings, handler, m_sequence));
+    m_fileAnalysis.reset(
+        new CFileAnalysisCommand(*m_link, m_frame, m_frame.m_settings, handler, m_sequence, &m_resultWindow));
     m_frame.SetFileAnalysis(m_fileAnalysis.get());
     return TRUE;
   }
@@ -139,7 +145,12 @@ class CRavixtProgram : public CRavixtApp {
       handler.SetSessionHost(nullptr);
       handler.SetVolumeQuery(nullptr);
       handler.SetListWindow(nullptr);
+      handler.SetDocuments(nullptr);
     }
+    // The result windows went with the main frame; their documents are the
+    // application's.
+    for (CDocument* document : m_fileAnalysisDocs) delete document;
+    m_fileAnalysisDocs.clear();
     delete m_list;
     m_list = nullptr;
     delete m_listDocument;
@@ -158,6 +169,9 @@ class CRavixtProgram : public CRavixtApp {
   std::unique_ptr<TSession> m_session;
   std::unique_ptr<CFileAnalysisCommand> m_fileAnalysis;
   TSessionHost m_sessionHost{*this, m_listShow};
+  CAnalysisDocuments m_documents{m_fileAnalysisDocs};
+  // Numbered by the list window's counter, which the diagrams share.
+  CAnalysisResultWindow m_resultWindow{m_frame, [this] { return m_list ? m_list->NextDiagramNumber() : 0; }};
 };
 
 }  // namespace

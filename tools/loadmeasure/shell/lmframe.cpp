@@ -343,14 +343,13 @@ END_MESSAGE_MAP()
 void CRavixtApp::OnAppAbout() { CAboutDlg().DoModal(); }
 
 void CRavixtApp::AddTemplates() {
-  // The diagram and file-analysis windows are plain child frames until
-  // their own are made.
+  // The diagram window is a plain child frame until its own is made.
   m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>,
                                             WfNew<CMDIChildWnd, CFrameWnd>, DiagramViewMaker());
   AddDocTemplate(m_diagramTemplate);
   if ((m_listTemplate = NewMeasurementListTemplate())) AddDocTemplate(m_listTemplate);
-  m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, WfNew<CDocument, CDocument>,
-                                                 WfNew<CMDIChildWnd, CFrameWnd>, WfNew<CView, CView>);
+  TFileAnalysisKinds kinds = FileAnalysisKinds();
+  m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, kinds.document, kinds.frame, kinds.view);
   AddDocTemplate(m_fileAnalysisTemplate);
 }
 

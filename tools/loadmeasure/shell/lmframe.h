@@ -244,6 +244,16 @@ class CRavixtApp : public CWinApp {
   virtual CSingleDocTemplate* NewMeasurementListTemplate() { return nullptr; }
   // The diagram window's view; the program's is the chart view.
   virtual CDocTemplate::ViewMaker DiagramViewMaker() { return WfNew<CView, CView>; }
+  // The file-analysis window's document, frame and view; the program's are
+  // the analysis document, its frame and the result view.
+  struct TFileAnalysisKinds {
+    CDocTemplate::DocumentMaker document;
+    CDocTemplate::FrameMaker frame;
+    CDocTemplate::ViewMaker view;
+  };
+  virtual TFileAnalysisKinds FileAnalysisKinds() {
+    return {WfNew<CDocument, CDocument>, WfNew<CMDIChildWnd, CFrameWnd>, WfNew<CView, CView>};
+  }
   CMultiDocTemplate* m_diagramTemplate = nullptr;
   CSingleDocTemplate* m_listTemplate = nullptr;
   CMultiDocTemplate* m_fileAnalysisTemplate = nullptr;

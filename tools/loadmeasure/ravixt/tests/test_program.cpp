@@ -49,6 +49,50 @@ BOOL CALLBACK FindTitled(HWND window, LPARAM data) {
   return FALSE;
 }
 
+// A window of the class below the parent, in any process.
+struct TClassSearch {
+  const char* className;
+  HWND found;
+};
+BOOL CALLBACK FindClassBelow(HWND window, LPARAM data) {
+  TClassSearch* search = (TClassSearch*)data;
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, search->className) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+HWND FindBelow(HWND parent, const char* className) {
+  TClassSearch search = {className, nullptr};
+  if (parent) EnumChildWindows(parent, FindClassBelow, (LPARAM)&search);
+  return search.found;
+}
+// The program's question dialog of the caption, once shown.
+struct TQuestion {
+  DWORD process;
+  const char* caption;
+  HWND found;
+};
+BOOL CALLBACK FindQuestion(HWND window, LPARAM data) {
+  TQuestion* question = (TQuestion*)data;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char name[32] = "", title[128] = "";
+  GetClassNameA(window, name, sizeof name);
+  GetWindowTextA(window, title, sizeof title);
+  if (process != question->process || strcmp(name, "#32770") || strcmp(title, question->caption) ||
+      !IsWindowVisible(window))
+    return TRUE;
+  question->found = window;
+  return FALSE;
+}
+std::string TextOf(HWND window) {
+  char text[512] = "";
+  DWORD_PTR n = 0;
+  if (window) SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &n);
+  return text;
+}
+
 // The program started in the folder of its printout models, ended at the
 // test's end if it is still running.
 // The error boxes of the program ("RavixTool - Information", such as the
@@ -110,6 +154,7 @@ class TProgram {
     EnumWindows(FindTitled, (LPARAM)&found);
     return found.window;
   }
+  DWORD Id() const { return process.dwProcessId; }
   HWND Frame() {
     TFound found = {process.dwProcessId, "RavixTool", nullptr, true};
     EnumWindows(FindTitled, (LPARAM)&found);
@@ -231,7 +276,8 @@ TEST(Program, AChannelOnTheCommandLineStartsTheSessionAndCloseEnds) {
 // dialog over it (its first file selected, which "&Add >>" takes), and the
 // run of that file over the program's own link, ended in the main mode. The
 // command comes while the open sequence may still run: it waits for its end
-// (once it ran inside the open's last wait, which then never ended).
+// (once it ran inside the open's last wait, which then never ended). Its
+// rows show in a result window, which the exit asks to save.
 TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
   SetProgramVolume("VOL1");
   TMmlEmulator emulator(IoGroupOptions());
@@ -261,7 +307,26 @@ TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
   EXPECT_TRUE(emulator.WaitFor([&] { return sent.InOrder(expected); }, kStartMs));
   EXPECT_EQ(expected, sent.Sent());
   for (const std::string& box : program.Boxes()) EXPECT_EQ(std::string::npos, box.find("Could not")) << box;
+  // The run ends in its result window: a child of the frame with the
+  // tree-list of the analysed file.
+  HWND treeList = nullptr;
+  for (DWORD began = GetTickCount(); !treeList && GetTickCount() - began < kStartMs; Sleep(50))
+    treeList = FindBelow(frame, "TESSALTREELISTCTRL");
+  ASSERT_TRUE(treeList) << "no result window";
+  HWND tree = FindBelow(treeList, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  EXPECT_LE(1, (int)SendMessageA(tree, TVM_GETCOUNT, 0, 0));
+  HWND result = GetParent(GetParent(treeList));
+  std::string title = TextOf(result);
+  EXPECT_FALSE(title.empty());
+  // The analysis is not saved: the exit asks for it, and "No" lets it go.
   PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  TQuestion question = {program.Id(), "RavixTool", nullptr};
+  for (DWORD began = GetTickCount(); !question.found && GetTickCount() - began < kStartMs; Sleep(50))
+    EnumWindows(FindQuestion, (LPARAM)&question);
+  ASSERT_TRUE(question.found) << "no question for the unsaved analysis";
+  EXPECT_EQ("Save " + title + "?", TextOf(GetDlgItem(question.found, 1055)));
+  PostMessageA(question.found, WM_COMMAND, 3, 0);
   EXPECT_TRUE(program.Ended(kStartMs));
   EXPECT_EQ(0u, program.ExitCode());
   emulator.Stop();
