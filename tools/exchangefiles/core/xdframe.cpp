@@ -4,6 +4,7 @@
 #include "xdapp.h"
 #include "xdcreatedlg.h"
 #include "xddoc.h"
+#include "xderrordlg.h"
 #include "xdmodels.h"
 #include "xdres.h"
 #include "xdtext.h"
@@ -120,7 +121,7 @@ COpResult CMainFrame::NewFile() {
 
 // The error of an operation: what failed, then the exchange's reason.
 void CMainFrame::ReportError(const char* summary, const char* reason) {
-  AfxMessageBox(CString(summary) + "\n\n" + reason, MB_ICONEXCLAMATION);
+  CErrorDlg(summary, reason, this).DoModal();
 }
 
 BOOL CMainFrame::OpenChannelFile(const char* path) {

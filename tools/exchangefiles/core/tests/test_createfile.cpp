@@ -3,7 +3,7 @@
 // its field; the texts handed back; the values kept for the next dialog;
 // the templates saved and loaded through the file dialogs, a short or
 // missing one changing nothing and a failed save keeping the old file;
-// its help; and the frame's "&File..." creating the file on the emulator.
+// its help; the error dialog; and the frame's "&File..." creating the file on the emulator.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +19,7 @@
 #include "xdcreatedlg.h"
 #include "xddlgsteps.h"
 #include "xddoc.h"
+#include "xderrordlg.h"
 #include "xdframe.h"
 #include "xdnodes.h"
 #include "xdres.h"
@@ -310,6 +311,50 @@ TEST_F(CreateFileDialog, HelpAsksItsContext) {
   EXPECT_EQ((UINT)HELP_CONTEXT, after.command);
 }
 
+// Without a second text only Close shows, and Escape gives 10; a bare
+// line feed breaks the line; the second button shows its text.
+TEST(ErrorDialog, CloseSecondButtonAndLines) {
+  CWinApp app("Xferdesk");
+  {
+    CErrorDlg dlg("first\nsecond", "why");
+    bool secondShown = true, closeShown = false;
+    int lines = 0;
+    std::string caption;
+    xdtest::TSteps driver([&] { return dlg.m_hWnd; }, {[&] {
+                            HWND d = dlg.m_hWnd;
+                            char text[64] = "";
+                            GetWindowTextA(d, text, sizeof text);
+                            caption = text;
+                            secondShown = IsWindowVisible(GetDlgItem(d, IDCANCEL));
+                            closeShown = IsWindowVisible(GetDlgItem(d, IDOK));
+                            lines = (int)SendDlgItemMessageA(d, CErrorDlg::kMessage, EM_GETLINECOUNT, 0, 0);
+                            EXPECT_EQ("first\r\nsecond", Text(d, CErrorDlg::kMessage));
+                            EXPECT_EQ("why", Text(d, CErrorDlg::kDescription));
+                            PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+                          }});
+    EXPECT_EQ(10, dlg.DoModal());
+    EXPECT_EQ("Xferdesk", caption);
+    EXPECT_FALSE(secondShown);
+    EXPECT_TRUE(closeShown);
+    EXPECT_EQ(2, lines);
+  }
+  struct {
+    int button;
+    INT_PTR result;
+  } presses[] = {{IDOK, IDOK}, {IDCANCEL, 10}};
+  for (const auto& press : presses) {
+    CErrorDlg dlg("m", "d", "&Retry");
+    std::string second;
+    xdtest::TSteps driver([&] { return dlg.m_hWnd; }, {[&] {
+                            EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg.m_hWnd, IDCANCEL)));
+                            second = Text(dlg.m_hWnd, IDCANCEL);
+                            Click(dlg.m_hWnd, press.button);
+                          }});
+    EXPECT_EQ(press.result, dlg.DoModal());
+    EXPECT_EQ("&Retry", second);
+  }
+}
+
 bool PumpUntil(const std::function<bool()>& done, DWORD limit) {
   DWORD start = GetTickCount();
   while (!done()) {
@@ -392,16 +437,24 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
   ASSERT_EQ(0, volume->Refresh().Code());
   EXPECT_NE(nullptr, volume->FindChild("RES9")) << "the emulator lists it";
 
-  // It exists now: the exchange refuses, and the frame says so.
+  // It exists now: the exchange refuses, and the error dialog says so.
   {
-    DialogAnswerer boxes({}, IDOK);
-    xdtest::TSteps driver(createDialog, {fill("RES9")});
+    std::string message, description;
+    auto current = [] {
+      HWND d = FindWindowA("#32770", "Xferdesk - Create file");
+      return d ? d : FindWindowA("#32770", "Xferdesk");
+    };
+    xdtest::TSteps driver(current, {fill("RES9"), [&] {
+                                      HWND d = current();
+                                      message = Text(d, CErrorDlg::kMessage);
+                                      description = Text(d, CErrorDlg::kDescription);
+                                      Click(d, IDOK);
+                                    }});
     COpResult again = frame->NewFile();
     EXPECT_EQ(11, again.Code()) << again.CStr();
-    EXPECT_TRUE(PumpUntil([&] { return boxes.Used() >= 1; }, 20000));
-    std::vector<std::string> texts = boxes.Texts();
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(0u, texts.back().find("An error has occurred while creating the file 'RES9'.")) << texts.back();
+    EXPECT_EQ(2u, driver.Run());
+    EXPECT_EQ("An error has occurred while creating the file 'RES9'.", message);
+    EXPECT_NE(std::string::npos, description.find("FILE ALREADY EXISTS")) << description;
   }
   HWND window = frame->m_hWnd;
   SendMessageA(window, WM_CLOSE, 0, 0);
