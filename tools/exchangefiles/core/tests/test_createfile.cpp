@@ -355,20 +355,6 @@ TEST(ErrorDialog, CloseSecondButtonAndLines) {
   }
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD limit) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limit) return false;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  }
-  return true;
-}
-
 // "&File..." on the selected volume: the dialog's values reach the
 // emulator, which lists the new file; a second creation of it fails with
 // the error shown; another object is refused with 14.
