@@ -5,7 +5,9 @@
 # the splash has gone (xferdesk-main.png), and, from the disabled picture
 # case, the about box, the MML console, the Working dialog and the channel
 # sheet on the tool's two pages (xferdesk-about.png, xferdesk-console.png,
-# xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png). Builds what it needs; runs Wine as this machine
+# xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png), the
+# create-file dialog and the error dialog (xferdesk-createfile.png,
+# xferdesk-error.png). Builds what it needs; runs Wine as this machine
 # allows (scripts/wine-path.sh). Exits non-zero when a picture was not
 # saved.
 set -euo pipefail
@@ -62,7 +64,7 @@ kill $program 2>/dev/null || true
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-for p in splash main about console working settings filecopy; do
+for p in splash main about console working settings filecopy createfile error; do
   [ -f "$out/xferdesk-$p.png" ] || { echo "xferdesk-shots: xferdesk-$p.png was not saved" >&2; exit 1; }
 done
 wineserver -k 2>/dev/null || true

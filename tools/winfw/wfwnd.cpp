@@ -358,6 +358,16 @@ void CWnd::WinHelp(DWORD_PTR data, UINT command) {
   if (CWinApp* app = AfxGetApp()) app->WinHelp(data, command);
 }
 
+void CWnd::CenterWindow() {
+  RECT mine, over;
+  ::GetWindowRect(m_hWnd, &mine);
+  HWND parent = ::GetParent(m_hWnd);
+  if (!parent || !::GetWindowRect(parent, &over)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
+  int width = mine.right - mine.left, height = mine.bottom - mine.top;
+  ::SetWindowPos(m_hWnd, nullptr, over.left + (over.right - over.left - width) / 2,
+                 over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     CCmdUI ui;

@@ -189,6 +189,8 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
+  // Centred on the parent (or owner), or on the work area without one.
+  void CenterWindow();
   // The handlers a derived class names in its map call these for the
   // default processing of their message.
   void OnTimer(UINT_PTR id);

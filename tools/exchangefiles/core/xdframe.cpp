@@ -2,7 +2,9 @@
 #include "xdframe.h"
 
 #include "xdapp.h"
+#include "xdcreatedlg.h"
 #include "xddoc.h"
+#include "xderrordlg.h"
 #include "xdmodels.h"
 #include "xdres.h"
 #include "xdtext.h"
@@ -30,6 +32,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
+  ON_COMMAND(ID_NEW_FILE, OnNewFile)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -89,6 +92,37 @@ void CMainFrame::OnViewConsole() {
 }
 
 void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
+
+COpResult CMainFrame::NewFile() {
+  CFsObject* volume = m_selected;
+  if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
+  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
+  // One operation at a time on the channel.
+  if (channel && channel->IsBusy()) return COpResult(kOpBusy);
+  CCreateFileDlg dialog(volume, this);
+  if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
+  if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
+  CString name = dialog.m_file;
+  if (channel) channel->ShowProgress(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name));
+  COpResult result = volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength,
+                                        dialog.m_template.m_expansion, dialog.m_template.m_size,
+                                        KqString((const char*)dialog.m_typeText), KqString((const char*)dialog.m_classText),
+                                        dialog.m_template.m_blocking, KqString((const char*)dialog.m_fieldTypeText),
+                                        dialog.m_fieldStart, dialog.m_fieldLength);
+  if (channel) {
+    channel->HideProgress();
+    channel->EndOperation();
+  }
+  if (!result.Succeeded())
+    ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
+                result.CStr());
+  return result;
+}
+
+// The error of an operation: what failed, then the exchange's reason.
+void CMainFrame::ReportError(const char* summary, const char* reason) {
+  CErrorDlg(summary, reason, this).DoModal();
+}
 
 BOOL CMainFrame::OpenChannelFile(const char* path) {
   DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;

@@ -56,6 +56,13 @@ class CMainFrame : public CFrameWnd {
   // channel opens or closes.
   void BindCommands();
 
+  // The object the commands act on; the views set it. Not owned.
+  void SetSelectedObject(CFsObject* object) { m_selected = object; }
+  CFsObject* GetSelectedObject() const { return m_selected; }
+  // "Ne&w" "&File...": the create-file dialog for the selected volume, then
+  // the file created there; 14 for another object, -1 when cancelled.
+  COpResult NewFile();
+
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
   static const char kInterrupted[];
@@ -66,11 +73,13 @@ class CMainFrame : public CFrameWnd {
   void OnClose();
   void OnViewConsole();
   void OnUpdateViewConsole(CCmdUI* ui);
+  void OnNewFile() { NewFile(); }
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
   LRESULT OnRemoteClosed(WPARAM, LPARAM);
   void ConnectionLost(const char* description, const char* error);
+  void ReportError(const char* summary, const char* reason);
 
  private:
   CMMLChannelSession m_ownSession;
@@ -79,4 +88,5 @@ class CMainFrame : public CFrameWnd {
   std::unique_ptr<CMMLCommands> m_commands;
   CMMLConsoleWnd m_console;
   const CCopyPreference* m_copyPreference = nullptr;
+  CFsObject* m_selected = nullptr;
 };

@@ -14,6 +14,7 @@
 #define ID_APP_ABOUT_CMD 57664
 #define ID_VIEW_MMLCONSOLE 32801
 #define ID_CONSOLE_CLEAR 32802
+#define ID_NEW_FILE 32803  // "Ne&w" "&File..."
 // Status panes: selected objects, last refresh, activity mark.
 #define ID_INDICATOR_SELECTED 32850
 #define ID_INDICATOR_REFRESH 32825

@@ -21,14 +21,7 @@ BOOL CWorkingDlg::CreateWorking(CWnd* parent, HWND session, UINT stopMessage) {
 BOOL CWorkingDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetProgressRange(1, 100);
-  // Centred on the parent, or on the screen without one.
-  RECT mine, over;
-  ::GetWindowRect(m_hWnd, &mine);
-  HWND parent = ::GetParent(m_hWnd);
-  if (!parent || !::GetWindowRect(parent, &over)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
-  int width = mine.right - mine.left, height = mine.bottom - mine.top;
-  ::SetWindowPos(m_hWnd, nullptr, over.left + (over.right - over.left - width) / 2,
-                 over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterWindow();
   return TRUE;
 }
 

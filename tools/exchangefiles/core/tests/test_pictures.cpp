@@ -1,7 +1,7 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
-// pages of the file tool.
+// pages of the file tool, the create-file dialog and the error dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,8 @@
 #include "shotsave.h"
 #include "xdpages.h"
 #include "xdapp.h"
+#include "xdcreatedlg.h"
+#include "xderrordlg.h"
 #include "xdframe.h"
 #include "xdres.h"
 
@@ -59,6 +61,18 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
     EXPECT_TRUE(ShotWindow(folder, sheet, "xferdesk-filecopy"));
   });
   NCDeselectChannel(channel);
+
+  CCreateFileDlg create(nullptr, &frame);
+  ASSERT_TRUE(create.Create(CCreateFileDlg::IDD, &frame));
+  create.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, create.m_hWnd, "xferdesk-createfile"));
+  create.DestroyWindow();
+  CErrorDlg error("An error has occurred while creating the file 'RES9'.",
+                  "The command was not accepted:\nNOT ACCEPTED\nFAULT CODE 10\nFILE ALREADY EXISTS", &frame);
+  ASSERT_TRUE(error.Create(CErrorDlg::IDD, &frame));
+  error.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
+  error.DestroyWindow();
   frame.DestroyWindow();
 }
 
