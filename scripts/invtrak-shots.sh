@@ -55,6 +55,12 @@ viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 windows() { xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\('"$1"'\)": .*/\1/p' | while read -r id; do viewable "$id" && echo "$id"; done; true; }
 width() { xwininfo -id "$1" | sed -n 's/^ *Width: //p'; }
 shot() { xwd -id "$1" -silent | convert xwd:- "png:$out/$2"; }
+# screen_shot ID FILE: the window as the screen shows it, with its pane,
+# read from the root in one request.
+screen_shot() {
+  xshots_screen "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h "+" x "+" y}')" "$out/$2"
+}
 # wait_for PATTERN: the first viewable window of the caption, within 3 minutes.
 wait_for() {
   local id
@@ -137,7 +143,7 @@ for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 (cd "$build/bin" && wine inventory_core_test_nodeupdate.exe --gtest_also_run_disabled_tests \
   --gtest_filter=NodeUpdateTest.DISABLED_PicturesOfAnUpdate </dev/null >"$odbc/update.log" 2>&1) &
 program=$!
-update=$(wait_for 'IVK - Full update') && { sleep 16; shot "$update" invtrak-update.png; } || true
+update=$(wait_for 'IVK - Full update') && { sleep 16; screen_shot "$update" invtrak-update.png; } || true
 updated=$(wait_for 'Obrelta') && { sleep 1; shot "$updated" invtrak-updated.png; key "$updated" Return; } || true
 for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png

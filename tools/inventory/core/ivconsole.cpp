@@ -202,7 +202,9 @@ HRESULT STDMETHODCALLTYPE CConsole2::PrintLine(const char* text) {
   if (nearEnd) SendMessageA(m_edit, EM_LINESCROLL, 0, kConsoleKeptLines + 1);
   SendMessageA(m_edit, EM_SETSEL, start, end);
   SendMessageA(m_edit, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(m_edit, nullptr, TRUE);
+  // Painted now: the line may come from within a wait that pumps no
+  // messages, and a scroll before the paint would move stale lines up.
+  RedrawWindow(m_edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
   PumpMessagesFor(5);
   return 0;
 }

@@ -113,6 +113,36 @@ TEST_F(ConsoleTest, ThePaneKeepsTheLast380LinesBehindAMarker) {
   EXPECT_NE(std::string::npos, all.find("LINE 450\r\n"));
 }
 
+// Lines printed from within a wait that pumps messages (the terminal's
+// reception), past a shown pane's height: each line leaves the pane painted,
+// so no scroll moves lines not yet drawn up the screen.
+IConsoleWnd* g_printing = nullptr;
+int g_stale = 0;
+void CALLBACK PrintFromTheWait(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  HWND edit = static_cast<CConsole2*>(g_printing)->Edit();
+  for (int i = 1; i <= 60; ++i) {
+    g_printing->PrintLine(Numbered(i).c_str());
+    if (GetUpdateRect(edit, nullptr, FALSE)) ++g_stale;
+  }
+}
+
+TEST_F(ConsoleTest, LinesPrintedWithinAWaitArePaintedAsTheyCome) {
+  console->Show();
+  g_printing = console;
+  g_stale = 0;
+  SetTimer(nullptr, 0, 1, PrintFromTheWait);
+  // The program's own wait runs the timer, as the terminal's does.
+  DWORD until = GetTickCount() + 60000;
+  while (PaneText(console).find("LINE 60\r\n") == std::string::npos && GetTickCount() < until)
+    PumpMessagesFor(50);
+  EXPECT_EQ(0, g_stale) << "lines left unpainted";
+  std::string expected;
+  for (int i = 1; i <= 60; ++i) expected += Numbered(i) + "\r\n";
+  EXPECT_EQ(expected, PaneText(console));
+  g_printing = nullptr;
+}
+
 TEST_F(ConsoleTest, CloseHidesTheWindowAndAsksForABreak) {
   console->Show();
   ASSERT_FALSE(IsBreakRequested());
