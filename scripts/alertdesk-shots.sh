@@ -107,6 +107,4 @@ stop
 xshots_png "$out"/alertdesk-*.bmp
 wineserver -k 2>/dev/null || true
 ls "$out"/alertdesk-*.png
-for f in main panel settings-1 settings-2 settings-3 settings-4; do
-  [ -f "$out/alertdesk-$f.png" ] || { echo "alertdesk-shots: alertdesk-$f.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" alertdesk main panel settings-1 settings-2 settings-3 settings-4

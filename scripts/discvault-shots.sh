@@ -15,6 +15,4 @@ out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/discvault-shots.sh" "$build" "$out" opticaldisk_manager_test_pictures
 (cd "$build/bin" && xshots_test_pictures "$build" "$out" 85 opticaldisk_manager_test_pictures \
   'DiscvaultPictures.DISABLED_*' discvault)
-for p in main blockview createvolume; do
-  [ -f "$out/discvault-$p.png" ] || { echo "discvault-shots: discvault-$p.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" discvault main blockview createvolume

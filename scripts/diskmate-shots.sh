@@ -15,6 +15,4 @@ out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/diskmate-shots.sh" "$build" "$out" opticaldisk_imagetool_test_pictures
 (cd "$build/bin" && xshots_test_pictures "$build" "$out" 87 opticaldisk_imagetool_test_pictures \
   'MainwTest.DISABLED_*' diskmate)
-for p in main new properties configuration; do
-  [ -f "$out/diskmate-$p.png" ] || { echo "diskmate-shots: diskmate-$p.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" diskmate main new properties configuration

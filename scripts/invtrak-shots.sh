@@ -147,7 +147,5 @@ update=$(wait_for 'IVK - Full update') && { sleep 16; screen_shot "$update" invt
 updated=$(wait_for 'Obrelta') && { sleep 1; shot "$updated" invtrak-updated.png; key "$updated" Return; } || true
 for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png
-for f in splash main attributes search about exit console update updated; do
-  [ -f "$out/invtrak-$f.png" ] || { echo "invtrak-shots: the picture invtrak-$f.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" invtrak splash main attributes search about exit console update updated
 wineserver -k 2>/dev/null || true

@@ -13,6 +13,4 @@ out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/lanserve-shots.sh" "$build" "$out" bootserver_stack_test_ncpform
 (cd "$build/bin" && xshots_test_pictures "$build" "$out" 86 bootserver_stack_test_ncpform \
   'NcpFormTest.DISABLED_*' lanserve)
-for p in status details log; do
-  [ -f "$out/lanserve-$p.png" ] || { echo "lanserve-shots: lanserve-$p.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" lanserve status details log

@@ -64,7 +64,5 @@ kill $program 2>/dev/null || true
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-for p in splash main about console working settings filecopy createfile error; do
-  [ -f "$out/xferdesk-$p.png" ] || { echo "xferdesk-shots: xferdesk-$p.png was not saved" >&2; exit 1; }
-done
+xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error
 wineserver -k 2>/dev/null || true

@@ -90,6 +90,16 @@ for path in sys.argv[1:]:
 PY
 }
 
+# xshots_require OUT STEM NAME...: fails, naming the first, when one of the
+# pictures OUT/STEM-NAME.png was not saved.
+xshots_require() {
+  local out=$1 stem=$2 name
+  shift 2
+  for name in "$@"; do
+    [ -f "$out/$stem-$name.png" ] || { echo "$stem-shots: $stem-$name.png was not saved" >&2; return 1; }
+  done
+}
+
 # xshots_test_pictures BUILD OUT DISPLAY PROGRAM FILTER STEM: the pictures a
 # disabled test case of a test program takes into QV_SHOT_FOLDER, as
 # OUT/STEM-*.png, on display :DISPLAY in the prefix BUILD/runprefix.
