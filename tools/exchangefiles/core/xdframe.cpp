@@ -33,6 +33,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
   ON_COMMAND(ID_NEW_FILE, OnNewFile)
+  ON_COMMAND(ID_CHANGE_ADD_FIELDS, OnAddFields)
+  ON_COMMAND(ID_CHANGE_FIELD, OnChangeField)
+  ON_COMMAND(ID_CHANGE_SIZE, OnChangeSize)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -96,26 +99,39 @@ void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd
 COpResult CMainFrame::NewFile() {
   CFsObject* volume = m_selected;
   if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
   // One operation at a time on the channel.
-  if (channel && channel->IsBusy()) return COpResult(kOpBusy);
+  if (ChannelBusy()) return COpResult(kOpBusy);
   CCreateFileDlg dialog(volume, this);
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
+  const char* name = dialog.m_file;
+  return RunOperation(
+      FormatVarText("Creating file '<VAR_0>' ...", "s", name),
+      [&] {
+        return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
+                                  dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
+                                  KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
+                                  KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart,
+                                  dialog.m_fieldLength);
+      },
+      FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", name));
+}
+
+bool CMainFrame::ChannelBusy() const {
+  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
+  return channel && channel->IsBusy();
+}
+
+COpResult CMainFrame::RunOperation(const CString& progress, const std::function<COpResult()>& operation,
+                                   const CString& failure) {
+  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
   if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
-  CString name = dialog.m_file;
-  if (channel) channel->ShowProgress(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name));
-  COpResult result = volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength,
-                                        dialog.m_template.m_expansion, dialog.m_template.m_size,
-                                        KqString((const char*)dialog.m_typeText), KqString((const char*)dialog.m_classText),
-                                        dialog.m_template.m_blocking, KqString((const char*)dialog.m_fieldTypeText),
-                                        dialog.m_fieldStart, dialog.m_fieldLength);
+  if (channel) channel->ShowProgress(progress);
+  COpResult result = operation();
   if (channel) {
     channel->HideProgress();
     channel->EndOperation();
   }
-  if (!result.Succeeded())
-    ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
-                result.CStr());
+  if (!result.Succeeded()) ReportError(failure, result.CStr());
   return result;
 }
 

@@ -5,6 +5,7 @@
 // operations come later.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "winfw.h"
@@ -62,6 +63,13 @@ class CMainFrame : public CFrameWnd {
   // "Ne&w" "&File...": the create-file dialog for the selected volume, then
   // the file created there; 14 for another object, -1 when cancelled.
   COpResult NewFile();
+  // "Chan&ge" "Add f&ields..." and "&Field attributes..." for the selected
+  // composite or simple file, "&Size and expansion factor..." for the
+  // selected composite file: the dialog, then the change; 14 for another
+  // object, -1 when cancelled.
+  COpResult AddFields();
+  COpResult ChangeField();
+  COpResult ChangeSize();
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -74,12 +82,25 @@ class CMainFrame : public CFrameWnd {
   void OnViewConsole();
   void OnUpdateViewConsole(CCmdUI* ui);
   void OnNewFile() { NewFile(); }
+  void OnAddFields() { AddFields(); }
+  void OnChangeField() { ChangeField(); }
+  void OnChangeSize() { ChangeSize(); }
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
   LRESULT OnRemoteClosed(WPARAM, LPARAM);
   void ConnectionLost(const char* description, const char* error);
   void ReportError(const char* summary, const char* reason);
+  // True, after nothing, while another operation holds the channel.
+  bool ChannelBusy() const;
+  // One operation on the channel: the progress text shown while it runs,
+  // the failure text and the result's in the error dialog after.
+  COpResult RunOperation(const CString& progress, const std::function<COpResult()>& operation,
+                         const CString& failure);
+  // The dialog for the file, then the operation as above, the file's name
+  // in both texts; -1 when the dialog is not ended with OK.
+  COpResult RunFileDialog(CDialog& dialog, CFsObject* file, const char* progress, const char* failure,
+                          const std::function<COpResult()>& operation);
 
  private:
   CMMLChannelSession m_ownSession;

@@ -19,3 +19,7 @@
 #define ID_INDICATOR_SELECTED 32850
 #define ID_INDICATOR_REFRESH 32825
 #define ID_INDICATOR_ACTIVITY 32815
+// "&File" "Chan&ge": fields added, a field redefined, size and expansion.
+#define ID_CHANGE_ADD_FIELDS 32875
+#define ID_CHANGE_SIZE 32876
+#define ID_CHANGE_FIELD 32877
