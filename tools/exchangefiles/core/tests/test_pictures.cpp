@@ -1,7 +1,8 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
-// pages of the file tool, the create-file dialog and the error dialog.
+// pages of the file tool, the create-file dialog, the error dialog and the
+// three file field dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,6 +16,8 @@
 #include "xdapp.h"
 #include "xdcreatedlg.h"
 #include "xderrordlg.h"
+#include "xdfielddlg.h"
+#include "xdfsfile.h"
 #include "xdframe.h"
 #include "xdres.h"
 
@@ -73,6 +76,29 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
+
+  // The field dialogs for a composite file, the add-fields one with its
+  // second row in use.
+  CExchangeObject exchange("Ravix");
+  CCompositeFile* keyed = new CCompositeFile(&exchange, "KEYF");
+  exchange.AddChildAtTail(keyed);
+  CAddFieldsDlg add(keyed, &frame);
+  add.m_use[1] = TRUE;
+  CChangeFieldDlg field(keyed, &frame);
+  CChangeSizeDlg size(keyed, &frame);
+  struct {
+    CDialog* dialog;
+    UINT id;
+    const char* name;
+  } fields[] = {{&add, CAddFieldsDlg::IDD, "xferdesk-addfields"},
+                {&field, CChangeFieldDlg::IDD, "xferdesk-changefield"},
+                {&size, CChangeSizeDlg::IDD, "xferdesk-changesize"}};
+  for (const auto& each : fields) {
+    ASSERT_TRUE(each.dialog->Create(each.id, &frame));
+    each.dialog->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(ShotWindow(folder, each.dialog->m_hWnd, each.name));
+    each.dialog->DestroyWindow();
+  }
   frame.DestroyWindow();
 }
 
