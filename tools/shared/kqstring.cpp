@@ -1,6 +1,8 @@
 // The counted string.
 #include "kqstring.h"
 
+#include "wfstring.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +77,11 @@ KqString::KqString(double value) {
   *this = out.str().c_str();
 }
 
+KqString::KqString(const CString& text) : KqString(text.GetString()) {}
+
 KqString::~KqString() { delete[] m_text; }
+
+CString KqString::ToCString() const { return CString(m_text ? m_text : ""); }
 
 void KqString::Adopt(char* block, uint32_t length) {
   delete[] m_text;
@@ -110,12 +116,26 @@ char* KqString::Duplicate() const {
   return copy;
 }
 
+namespace {
+
+void ReportIndex(uint32_t index, const char* text) {
+  std::cerr << "Cannot access character " << index << "of string " << (text ? text : "") << std::endl;
+}
+
+}  // namespace
+
 char* KqString::CharAt(uint32_t index) {
   if (index < m_length) return m_text + index;
-  std::cerr << "Cannot access character " << index << "of string " << (m_text ? m_text : "") << std::endl;
+  ReportIndex(index, m_text);
   static char nowhere;
   nowhere = 0;
   return &nowhere;
+}
+
+char KqString::At(uint32_t index) const {
+  if (index < m_length) return m_text[index];
+  ReportIndex(index, m_text);
+  return 0;
 }
 
 bool operator==(const KqString& a, const KqString& b) {
@@ -188,7 +208,8 @@ KqString& KqString::Append(const char* text) {
 KqString& KqString::Append(char ch) { return Append(KqString(ch)); }
 
 KqString& KqString::ToUpper() {
-  for (uint32_t i = 0; i < m_length; ++i) m_text[i] = (char)toupper((unsigned char)m_text[i]);
+  for (uint32_t i = 0; i < m_length; ++i)
+    if (m_text[i] >= 'a' && m_text[i] <= 'z') m_text[i] = (char)(m_text[i] - 'a' + 'A');
   return *this;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <iosfwd>
 
+// The class library's string, at the window boundary only.
+class CString;
+
 class KqString {
  public:
   KqString() {}
@@ -22,6 +25,8 @@ class KqString {
   explicit KqString(long value);
   explicit KqString(int value) : KqString((long)value) {}
   explicit KqString(double value);
+  // Its characters up to the first zero.
+  explicit KqString(const CString& text);
   virtual ~KqString();
 
   KqString& operator=(const KqString& other);
@@ -30,11 +35,17 @@ class KqString {
   uint32_t Length() const { return m_length; }
   // May be null for an empty string.
   const char* Text() const { return m_text; }
+  const char* CStr() const { return m_text; }
+  // A copy as the class library's string; empty for an empty string.
+  CString ToCString() const;
   // A copy of the text with its zero, owned by the caller (delete[]).
   char* Duplicate() const;
   // The character at the index; an index not below the length is reported
   // and answers a scratch byte that holds a zero, not a place in the text.
   char* CharAt(uint32_t index);
+  // The character at the index; an index not below the length is reported
+  // and answers 0.
+  char At(uint32_t index) const;
 
   friend bool operator==(const KqString& a, const KqString& b);
   friend bool operator!=(const KqString& a, const KqString& b) { return !(a == b); }
@@ -64,6 +75,7 @@ class KqString {
   KqString& Append(char ch);
   KqString& operator+=(const KqString& other) { return Append(other); }
   KqString& operator+=(const char* text) { return Append(text); }
+  // Only the 26 lower-case ASCII letters change, whatever the locale.
   KqString& ToUpper();
   KqString& ToLower();
   // Takes the first word (or a single punctuation character) off the

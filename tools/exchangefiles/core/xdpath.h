@@ -1,4 +1,5 @@
-// Path helpers of the file tool on its counted string.
+// Path helpers of the file tool on its counted string: a PC path split
+// into its parts, and whether a file or a directory is there.
 #pragma once
 
 #include "kqstring.h"
@@ -10,3 +11,9 @@
 // left as it was. False, every output unchanged, when the path holds no
 // backslash at index 1 or later.
 bool SplitPath(const KqString& path, KqString& directory, KqString& baseName, KqString& extension);
+// True when the file opens for reading; nothing is created.
+bool FileExists(const KqString& name);
+// True when the path names a directory, read from its attributes: the
+// process's current directory, which the FTP worker's relative paths use,
+// is never changed.
+bool DirectoryExists(const KqString& path);

@@ -33,3 +33,19 @@ const char* COpResult::StandardText(int32_t code) {
 }
 
 COpResult::COpResult(int32_t code) : m_code(code), m_text(StandardText(code)) {}
+
+void COpSummary::Add(const COpResult& result, const KqString& name) {
+  ++m_count;
+  if (result.Code() > 0) {
+    m_text += name + ": \n" + result.Text() + "\n";
+    ++m_failures;
+  } else if (result.Code() < 0) {
+    m_cancelled = true;
+  }
+}
+
+int COpSummary::Outcome() const {
+  if (m_cancelled) return m_count > 0 ? kCancelled : kCancelledBeforeAny;
+  if (m_failures == 0) return kAllSucceeded;
+  return m_failures == m_count ? kAllFailed : kSomeFailed;
+}

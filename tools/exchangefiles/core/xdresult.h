@@ -69,3 +69,29 @@ class COpResult {
   int32_t m_code;
   KqString m_text;
 };
+
+// The results of one command over several objects: how many failed, the
+// failures' texts and whether the user stopped it.
+class COpSummary {
+ public:
+  // What Outcome answers; callers choose their message by it.
+  enum TOutcome {
+    kAllSucceeded = 0,
+    kAllFailed = 1,
+    kSomeFailed = 2,
+    kCancelled = 3,
+    kCancelledBeforeAny = 4,
+  };
+  // A failure adds "<name>: \n<text>\n" to the text; a cancellation marks
+  // the summary; every result counts.
+  void Add(const COpResult& result, const KqString& name);
+  bool NotCancelled() const { return !m_cancelled; }
+  int Outcome() const;
+  KqString Text() const { return m_text; }
+
+ private:
+  int32_t m_count = 0;
+  int32_t m_failures = 0;
+  bool m_cancelled = false;
+  KqString m_text;
+};

@@ -1,8 +1,10 @@
 // The counted string: construction and its blocks, tests, searches, pieces,
-// words taken off the string and read from streams, and the misuse reports,
-// which never reach outside the text.
+// the class library's string both ways, words taken off the string and
+// read from streams, and the misuse reports, which never reach outside the
+// text.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "kqstring.h"
+#include "wfstring.h"
 
 namespace {
 
@@ -153,6 +156,62 @@ TEST(KqString, PiecesAndJoins) {
   EXPECT_EQ(1234, KqString("1234").ToInt());
 }
 
+// The pieces of a four-character string at the edges of their ranges.
+TEST(KqString, PiecesOfAFourCharacterString) {
+  const KqString s("wxyz");
+  struct Case {
+    const char* what;
+    KqString got;
+    const char* expected;
+  } cases[] = {
+      {"Right 3", s.Right(3), "xyz"},
+      {"Right 4", s.Right(4), "wxyz"},
+      {"Right 5", s.Right(5), ""},
+      {"Right -1", s.Right(-1), ""},
+      {"Left 0", s.Left(0), ""},
+      {"Left 1", s.Left(1), "w"},
+      {"Left 5", s.Left(5), ""},
+      {"After 1", s.After(1), "yz"},
+      {"After 2", s.After(2), "z"},
+      {"After 3", s.After(3), ""},
+      {"After -1", s.After(-1), "wxyz"},
+      {"After 7", s.After(7), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, S(c.got)) << c.what;
+  EXPECT_EQ(2, KqString("C:\\dir\\file").Find('\\', 0)) << "the first backslash, the third character";
+  EXPECT_EQ('w', s.At(0));
+  EXPECT_EQ('z', s.At(3));
+  EXPECT_EQ(s.Text(), s.CStr());
+  EXPECT_EQ(nullptr, KqString().CStr()) << "no block";
+}
+
+TEST(KqString, UpperCaseChangesOnlyTheAsciiLetters) {
+  // Even where the runtime's own conversion would change the accented ones.
+  const char* western = setlocale(LC_CTYPE, ".1252");
+  KqString mixed("az AZ 09 \xe4\xf6\xfc _{}");
+  EXPECT_EQ("AZ AZ 09 \xe4\xf6\xfc _{}", S(mixed.ToUpper())) << (western ? western : "C");
+  setlocale(LC_CTYPE, "C");
+  KqString empty;
+  EXPECT_EQ(0u, empty.ToUpper().Length());
+  EXPECT_EQ(nullptr, empty.CStr()) << "an empty string stays empty";
+}
+
+TEST(KqString, ClassLibraryStringBothWays) {
+  CString text("frame text");
+  KqString from(text);
+  EXPECT_EQ("frame text", S(from));
+  EXPECT_EQ(10u, from.Length());
+  CString cut("ab");
+  cut += '\0';
+  cut += "cd";
+  EXPECT_EQ("ab", S(KqString(cut))) << "up to the first zero";
+  EXPECT_EQ(0u, KqString(CString()).Length());
+  EXPECT_STREQ("frame text", from.ToCString());
+  CString none = KqString().ToCString();
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_STREQ("", none);
+}
+
 TEST(KqString, NextWordTakesWordsAndPunctuation) {
   struct Case {
     const char* text;
@@ -207,6 +266,9 @@ TEST(KqString, MisuseIsReportedAndStaysInsideTheText) {
        "Cannot convert string [abc] to an integer numeric string\n"},
       {"CharAt the length", [&] { return std::string(1, *s.CharAt(3) + '0'); }, "0",
        "Cannot access character 3of string abc\n"},
+      {"At the length", [&] { return std::string(1, s.At(3) + '0'); }, "0", "Cannot access character 3of string abc\n"},
+      {"At of nothing", [&] { return std::string(1, KqString().At(0) + '0'); }, "0",
+       "Cannot access character 0of string \n"},
   };
   for (const Case& c : cases) {
     TErrorCapture error;

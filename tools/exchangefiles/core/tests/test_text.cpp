@@ -1,12 +1,17 @@
 // The file tool's message text helpers against their tables: placeholders
 // by type letter, line ends with the leading line feed converted, number
 // texts, whole-text integers; and the operation result's texts and
-// comparisons and the path splitting.
+// comparisons, the summary of several results, the path splitting and the
+// file and directory tests.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "pxtest_program.h"
 #include "xdpath.h"
 #include "xdresult.h"
 #include "xdtext.h"
@@ -173,6 +178,99 @@ TEST(SplitPath, DirectoryBaseNameAndExtension) {
     EXPECT_EQ(c.base, S(base)) << c.path;
     EXPECT_EQ(c.extension, S(extension)) << c.path;
   }
+}
+
+TEST(COpSummary, OutcomeAndTextOfTheResultsAdded) {
+  struct Case {
+    const char* what;
+    std::vector<int> codes;  // the results of the objects A, B, C ... in turn
+    int outcome;
+    bool notCancelled;
+    const char* text;
+  } cases[] = {
+      {"empty", {}, 0, true, ""},
+      {"0, 6, 0", {0, 6, 0}, 2, true, "B: \nThe printout could not be parsed.\n"},
+      {"all succeeded", {0, 0}, 0, true, ""},
+      {"all failed", {9, 14}, 1, true, "A: \nThe command was not accepted:\n\nB: \nThis object does not support this operation.\n"},
+      {"a cancel after successes", {0, 0, -1}, 3, false, ""},
+      {"a cancel after a failure", {5, -1}, 3, false, "A: \nTimed out.\n"},
+      {"a cancel alone", {-1}, 3, false, ""},
+  };
+  for (const Case& c : cases) {
+    COpSummary summary;
+    char name[2] = "A";
+    for (int code : c.codes) {
+      summary.Add(COpResult(code), name);
+      ++name[0];
+    }
+    EXPECT_EQ(c.outcome, summary.Outcome()) << c.what;
+    EXPECT_EQ(c.notCancelled, summary.NotCancelled()) << c.what;
+    EXPECT_EQ(c.text, S(summary.Text())) << c.what;
+  }
+  // A failure's own text, not the standard one.
+  COpSummary replies;
+  replies.Add(COpResult(11, "NOT EXECUTED"), "F1");
+  EXPECT_EQ("F1: \nNOT EXECUTED\n", S(replies.Text()));
+  EXPECT_EQ(COpSummary::kAllFailed, replies.Outcome());
+}
+
+std::string CurrentDirectory() {
+  char path[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof path, path);
+  return path;
+}
+
+TEST(PathTests, FilesAndDirectoriesAreFoundWhereTheyAre) {
+  const std::string folder = BesideTest("xdpath-folder");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string file = folder + "\\present.txt";
+  HANDLE made = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, made);
+  CloseHandle(made);
+  const std::string missing = folder + "\\missing.txt";
+  DeleteFileA(missing.c_str());
+  struct Case {
+    std::string path;
+    bool file, directory;
+  } cases[] = {
+      {file, true, false},
+      {missing, false, false},
+      {folder, false, true},
+      {folder + "\\", false, true},
+      {folder + "\\nowhere", false, false},
+      {"", false, false},
+  };
+  const std::string before = CurrentDirectory();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.file, FileExists(c.path.c_str())) << c.path;
+    EXPECT_EQ(c.directory, DirectoryExists(c.path.c_str())) << c.path;
+  }
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(missing.c_str())) << "nothing created";
+  EXPECT_EQ(before, CurrentDirectory());
+}
+
+// Another thread (the FTP worker) keeps its current directory while the
+// user interface asks about directories.
+TEST(PathTests, DirectoryTestLeavesTheCurrentDirectoryToOtherThreads) {
+  const std::string folder = BesideTest("xdpath-other");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string before = CurrentDirectory();
+  std::atomic<bool> done(false);
+  std::atomic<int> moved(0), looks(0);
+  std::thread watcher([&] {
+    while (!done) {
+      if (CurrentDirectory() != before) ++moved;
+      ++looks;
+    }
+  });
+  // Until the watcher has looked often, a while after it started.
+  int found = 0, asked = 0;
+  for (; asked < 2000 || looks < 2000; ++asked) found += DirectoryExists(folder.c_str());
+  done = true;
+  watcher.join();
+  EXPECT_EQ(asked, found);
+  EXPECT_EQ(0, moved.load());
+  EXPECT_EQ(before, CurrentDirectory());
 }
 
 }  // namespace
