@@ -18,6 +18,7 @@
 #include "pxtest_program.h"
 #include "xdcreatedlg.h"
 #include "xddlgsteps.h"
+#include "xdframesetup.h"
 #include "xddoc.h"
 #include "xderrordlg.h"
 #include "xdframe.h"
@@ -106,7 +107,7 @@ TEST_F(CreateFileDialog, ChecksOfOkInTheirOrder) {
     int focus;
   } cases[] = {
       {"empty name", {{D::kFile, ""}}, -1, "Please enter a file name.", D::kFile},
-      {"digit first", {{D::kFile, "1ABC"}}, -1, "*", D::kFile},
+      {"digit first", {{D::kFile, "1ABC"}}, -1, "*The first character must not be a number.", D::kFile},
       {"negative size", {{D::kSize, "-1"}}, -1, "Illegal file size. Should be non negative number.\n", D::kSize},
       {"negative blocking", {{D::kBlocking, "-2"}}, -1, "Illegal blocking factor. Should be non negative number.\n",
        D::kBlocking},
@@ -131,34 +132,12 @@ TEST_F(CreateFileDialog, ChecksOfOkInTheirOrder) {
     CVolume* volume = new CVolume(&exchange, "VOL1");
     exchange.AddChildAtTail(volume);
     CCreateFileDlg dlg(volume);
-    DialogAnswerer boxes({}, IDOK, "Xferdesk");
-    bool stayed = false;
-    int focus = 0;
-    std::vector<xdtest::TSteps::Step> steps = {[&] {
-      HWND d = dlg.m_hWnd;
+    xdtest::TOkPressed pressed = xdtest::PressOk(dlg, [&](HWND d) {
       SetText(d, D::kFile, "GOOD");
       if (c.type >= 0) Choose(d, D::kType, c.type);
       for (const auto& field : c.fields) SetText(d, field.first, field.second);
-      Click(d, IDOK);
-      stayed = IsWindow(d) && IsWindowVisible(d);
-      focus = GetParent(GetFocus()) == d ? GetDlgCtrlID(GetFocus()) : 0;
-    }};
-    if (c.message) steps.push_back([&] { Click(dlg.m_hWnd, IDCANCEL); });
-    INT_PTR result = Run(dlg, steps);
-    std::vector<std::string> texts = boxes.Texts();
-    if (!c.message) {
-      EXPECT_EQ(IDOK, result);
-      EXPECT_TRUE(texts.empty()) << texts[0];
-      continue;
-    }
-    EXPECT_EQ(IDCANCEL, result);
-    EXPECT_TRUE(stayed);
-    ASSERT_EQ(1u, texts.size());
-    if (std::string(c.message) == "*")
-      EXPECT_NE(std::string::npos, texts[0].find("The first character must not be a number.")) << texts[0];
-    else
-      EXPECT_EQ(c.message, texts[0]);
-    EXPECT_EQ(c.focus, focus);
+    });
+    xdtest::ExpectOk(pressed, c.message, c.focus);
   }
 }
 
@@ -361,22 +340,14 @@ TEST(ErrorDialog, CloseSecondButtonAndLines) {
 TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
   CMainFrame::s_showSplash = FALSE;
   CWinApp app("Xferdesk create file test");
-  TMmlEmulatorOptions options;
-  options.prompt = "\x03<";
-  options.ioGroup.on = true;
-  TMmlEmulator emulator(options);
+  TMmlEmulator emulator(xdtest::IoGroupOptions());
   int port = emulator.Start();
   ASSERT_NE(0, port);
   const std::string channelFile = BesideTest("xdcreate-exchange.chn");
   ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
-  ASSERT_TRUE(AfxOleInit());
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
-                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
-  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
-  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
-  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
-  CMainFrame* frame = dynamic_cast<CMainFrame*>(docs->GetFrame());
-  ASSERT_NE(nullptr, frame);
+  CXferdeskDoc* doc = nullptr;
+  CMainFrame* frame = nullptr;
+  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
   ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
   CExchangeObject* root = doc->GetRoot();
   CVolume* volume = new CVolume(root, "VOL2");

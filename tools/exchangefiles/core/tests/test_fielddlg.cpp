@@ -19,6 +19,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_program.h"
 #include "xddlgsteps.h"
+#include "xdframesetup.h"
 #include "xddoc.h"
 #include "xderrordlg.h"
 #include "xdfielddlg.h"
@@ -190,28 +191,7 @@ TEST_F(FieldDialogs, FieldNumberAndExpansionFactorRanges) {
     CChangeFieldDlg field(composite);
     CChangeSizeDlg size(composite);
     CDialog& dlg = c.size ? (CDialog&)size : (CDialog&)field;
-    DialogAnswerer boxes({}, IDOK, "Xferdesk");
-    bool stayed = false;
-    int focus = 0;
-    std::vector<xdtest::TSteps::Step> steps = {[&] {
-      SetText(dlg.m_hWnd, c.edit, c.value);
-      Click(dlg.m_hWnd, IDOK);
-      stayed = IsWindowVisible(dlg.m_hWnd) != FALSE;
-      focus = GetDlgCtrlID(GetFocus());
-    }};
-    if (c.message) steps.push_back([&] { Click(dlg.m_hWnd, IDCANCEL); });
-    INT_PTR result = Run(dlg, steps);
-    std::vector<std::string> texts = boxes.Texts();
-    if (!c.message) {
-      EXPECT_EQ(IDOK, result);
-      EXPECT_TRUE(texts.empty()) << texts[0];
-      continue;
-    }
-    EXPECT_EQ(IDCANCEL, result);
-    EXPECT_TRUE(stayed);
-    ASSERT_EQ(1u, texts.size());
-    EXPECT_EQ(c.message, texts[0]);
-    EXPECT_EQ(c.edit, focus);
+    xdtest::ExpectOk(xdtest::PressOk(dlg, [&](HWND d) { SetText(d, c.edit, c.value); }), c.message, c.edit);
   }
 }
 
@@ -314,28 +294,19 @@ HWND Current(const char* caption) {
 TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
   CMainFrame::s_showSplash = FALSE;
   CWinApp app("Xferdesk field commands test");
-  TMmlEmulatorOptions options;
-  options.prompt = "\x03<";
-  options.ioGroup.on = true;
   TMmlIoFile keyed;
   keyed.name = "KEYF";
   keyed.type = "KEY";
   TMmlIoFile sequential;
   sequential.name = "SEQF";
-  options.ioGroup.files = {keyed, sequential};
-  TMmlEmulator emulator(options);
+  TMmlEmulator emulator(xdtest::IoGroupOptions({keyed, sequential}));
   int port = emulator.Start();
   ASSERT_NE(0, port);
   const std::string channelFile = BesideTest("xdfields-exchange.chn");
   ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
-  ASSERT_TRUE(AfxOleInit());
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
-                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
-  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
-  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
-  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
-  CMainFrame* frame = dynamic_cast<CMainFrame*>(docs->GetFrame());
-  ASSERT_NE(nullptr, frame);
+  CXferdeskDoc* doc = nullptr;
+  CMainFrame* frame = nullptr;
+  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
   ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
   CExchangeObject* root = doc->GetRoot();
   CCompositeFile* file = new CCompositeFile(root, "KEYF");

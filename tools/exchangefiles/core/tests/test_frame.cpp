@@ -22,6 +22,7 @@
 #include "xdapp.h"
 #include "xddoc.h"
 #include "xdframe.h"
+#include "xdframesetup.h"
 #include "xdfsfile.h"
 #include "xdmodels.h"
 #include "xdres.h"
@@ -324,14 +325,11 @@ TEST_F(FileToolFrame, DocumentAutomation) {
 }
 
 TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
-  ASSERT_TRUE(AfxOleInit());
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
-                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
-  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
-  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
-  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
+  CXferdeskDoc* doc = nullptr;
+  CMainFrame* mainFrame = nullptr;
+  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, mainFrame));
   EXPECT_FALSE(doc->IsModified()) << "a new document is unchanged";
-  HWND frame = docs->GetFrame()->m_hWnd;
+  HWND frame = mainFrame->m_hWnd;
   doc->SetModifiedFlag();
   {
     DialogAnswerer answerer({}, IDNO);
@@ -352,25 +350,16 @@ TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
 // command layer while its channel is open, and no exchange before it
 // opens and after the exchange has gone.
 TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
-  TMmlEmulatorOptions options;
-  options.prompt = "\x03<";
-  options.ioGroup.on = true;
   TMmlIoFile plainFile;
   plainFile.name = "PLAIN";
-  options.ioGroup.files = {plainFile};
-  TMmlEmulator emulator(options);
+  TMmlEmulator emulator(xdtest::IoGroupOptions({plainFile}));
   int port = emulator.Start();
   ASSERT_NE(0, port);
   const std::string channelFile = BesideTest("xdframe-exchange.chn");
   ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
-  ASSERT_TRUE(AfxOleInit());
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
-                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
-  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
-  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
-  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
-  CMainFrame* frame = dynamic_cast<CMainFrame*>(docs->GetFrame());
-  ASSERT_NE(nullptr, frame);
+  CXferdeskDoc* doc = nullptr;
+  CMainFrame* frame = nullptr;
+  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
   CMMLChannelSession* session = dynamic_cast<CMMLChannelSession*>(&frame->GetSession());
   ASSERT_NE(nullptr, session);
   CExchangeObject* root = doc->GetRoot();

@@ -1,7 +1,8 @@
 // Test helper: steps run inside a modal dialog's own loop, one at a time
 // from a thread timer of the test's thread, once the dialog is up and no
 // box stands over it. Message boxes a step raises are answered by a
-// DialogAnswerer of another thread.
+// DialogAnswerer of another thread. And OK pressed on a dialog, with what
+// its checks then did.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "pxtest_answer.h"
+#include "winfw.h"
 
 namespace xdtest {
 
@@ -74,6 +78,55 @@ inline void Choose(HWND dlg, int id, int index) {
 
 inline void Click(HWND dlg, int id) {
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+}
+
+}  // namespace xdtest
+
+namespace xdtest {
+
+// OK pressed once the fill has run: whether the dialog stayed up, the
+// control then focused and the boxes it showed (titled "Xferdesk",
+// answered with OK). A dialog that stayed is cancelled.
+struct TOkPressed {
+  INT_PTR result = 0;
+  bool stayed = false;
+  int focus = 0;
+  std::vector<std::string> boxes;
+};
+inline TOkPressed PressOk(CDialog& dlg, const std::function<void(HWND)>& fill) {
+  DialogAnswerer answerer({}, IDOK, "Xferdesk");
+  TOkPressed pressed;
+  TSteps driver([&] { return dlg.m_hWnd; }, {[&] {
+                                                HWND d = dlg.m_hWnd;
+                                                fill(d);
+                                                Click(d, IDOK);
+                                                pressed.stayed = IsWindow(d) && IsWindowVisible(d);
+                                                HWND focus = GetFocus();
+                                                pressed.focus = GetParent(focus) == d ? GetDlgCtrlID(focus) : 0;
+                                              },
+                                              [&] { Click(dlg.m_hWnd, IDCANCEL); }});
+  pressed.result = dlg.DoModal();
+  pressed.boxes = answerer.Texts();
+  return pressed;
+}
+
+// Accepted (message null): closed with OK and no box. Refused: kept open
+// with the one message box and the focus on the field. A message that
+// begins with '*' need only be found in the box's text.
+inline void ExpectOk(const TOkPressed& pressed, const char* message, int focus) {
+  if (!message) {
+    EXPECT_EQ(IDOK, pressed.result);
+    EXPECT_TRUE(pressed.boxes.empty()) << pressed.boxes[0];
+    return;
+  }
+  EXPECT_EQ(IDCANCEL, pressed.result);
+  EXPECT_TRUE(pressed.stayed);
+  ASSERT_EQ(1u, pressed.boxes.size());
+  if (*message == '*')
+    EXPECT_NE(std::string::npos, pressed.boxes[0].find(message + 1)) << pressed.boxes[0];
+  else
+    EXPECT_EQ(message, pressed.boxes[0]);
+  EXPECT_EQ(focus, pressed.focus);
 }
 
 }  // namespace xdtest
