@@ -341,14 +341,9 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
   CMainFrame::s_showSplash = FALSE;
   CWinApp app("Xferdesk create file test");
   TMmlEmulator emulator(xdtest::IoGroupOptions());
-  int port = emulator.Start();
-  ASSERT_NE(0, port);
-  const std::string channelFile = BesideTest("xdcreate-exchange.chn");
-  ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
   CXferdeskDoc* doc = nullptr;
   CMainFrame* frame = nullptr;
-  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
-  ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
+  ASSERT_TRUE(xdtest::OpenExchangeFrame(app, emulator, "xdcreate-exchange.chn", doc, frame));
   CExchangeObject* root = doc->GetRoot();
   CVolume* volume = new CVolume(root, "VOL2");
   root->AddChildAtTail(volume);
@@ -359,14 +354,7 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
 
   auto fill = [](const char* name) {
     return [name] {
-      HWND d = nullptr;
-      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        char caption[64] = "";
-        GetWindowTextA(w, caption, sizeof caption);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId() && std::string(caption) == "Xferdesk - Create file") d = w;
-      }
+      HWND d = xdtest::ProcessWindow("Xferdesk - Create file");
       ASSERT_NE(nullptr, d);
       SetText(d, D::kFile, name);
       SetText(d, D::kRecordLength, "512");
@@ -376,47 +364,24 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
       Click(d, IDOK);
     };
   };
-  auto createDialog = [] {
-    HWND d = FindWindowA(nullptr, "Xferdesk - Create file");
-    return d;
-  };
-  {
-    xdtest::TSteps driver(createDialog, {fill("RES9")});
-    // The command as the menu gives it.
-    frame->SendMessage(WM_COMMAND, ID_NEW_FILE);
-    EXPECT_EQ(1u, driver.Run());
-  }
-  std::vector<std::string> sent = emulator.Client(1).commands;
-  bool found = false;
-  for (const std::string& line : sent)
-    found = found || line == "INFII:FILE=RES9,VOL=VOL2,RLENGTH=512,SIZE=40,EXP=20,TYPE=SEQ,FCLASS=CMP,BLK=0;";
-  EXPECT_TRUE(found) << sent.size() << " " << (sent.empty() ? "" : sent.back());
+  // The command as the menu gives it.
+  EXPECT_EQ(1u, xdtest::RunMenuCommand(frame, ID_NEW_FILE, "Xferdesk - Create file", fill("RES9")));
+  EXPECT_TRUE(
+      xdtest::Received(emulator, "INFII:FILE=RES9,VOL=VOL2,RLENGTH=512,SIZE=40,EXP=20,TYPE=SEQ,FCLASS=CMP,BLK=0;"));
   ASSERT_EQ(0, volume->Refresh().Code());
   EXPECT_NE(nullptr, volume->FindChild("RES9")) << "the emulator lists it";
 
   // It exists now: the exchange refuses, and the error dialog says so.
   {
     std::string message, description;
-    auto current = [] {
-      HWND d = FindWindowA("#32770", "Xferdesk - Create file");
-      return d ? d : FindWindowA("#32770", "Xferdesk");
-    };
-    xdtest::TSteps driver(current, {fill("RES9"), [&] {
-                                      HWND d = current();
-                                      message = Text(d, CErrorDlg::kMessage);
-                                      description = Text(d, CErrorDlg::kDescription);
-                                      Click(d, IDOK);
-                                    }});
-    COpResult again = frame->NewFile();
+    COpResult again;
+    EXPECT_EQ(2u, xdtest::RunIntoErrorDialog("Xferdesk - Create file", fill("RES9"), [&] { again = frame->NewFile(); },
+                                             message, description));
     EXPECT_EQ(11, again.Code()) << again.CStr();
-    EXPECT_EQ(2u, driver.Run());
     EXPECT_EQ("An error has occurred while creating the file 'RES9'.", message);
     EXPECT_NE(std::string::npos, description.find("FILE ALREADY EXISTS")) << description;
   }
-  HWND window = frame->m_hWnd;
-  SendMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(window));
-  AfxOleTerm();
+  xdtest::CloseProgramFrame(frame);
   CMainFrame::s_showSplash = TRUE;
 }
 

@@ -277,16 +277,6 @@ TEST_F(FieldDialogs, EachHelpAsksItsContext) {
   }
 }
 
-// The dialog of the frame's command, found among this process's windows.
-HWND Current(const char* caption) {
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && Caption(w) == caption) return w;
-  }
-  return nullptr;
-}
-
 // "Add f&ields..." on a keyed file as the menu gives it: the rows in use
 // reach the emulator, which keeps the fields. On a sequential file the
 // tool's own check refuses, and the error dialog shows why; a volume is
@@ -300,14 +290,9 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
   TMmlIoFile sequential;
   sequential.name = "SEQF";
   TMmlEmulator emulator(xdtest::IoGroupOptions({keyed, sequential}));
-  int port = emulator.Start();
-  ASSERT_NE(0, port);
-  const std::string channelFile = BesideTest("xdfields-exchange.chn");
-  ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
   CXferdeskDoc* doc = nullptr;
   CMainFrame* frame = nullptr;
-  ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
-  ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
+  ASSERT_TRUE(xdtest::OpenExchangeFrame(app, emulator, "xdfields-exchange.chn", doc, frame));
   CExchangeObject* root = doc->GetRoot();
   CCompositeFile* file = new CCompositeFile(root, "KEYF");
   root->AddChildAtTail(file);
@@ -322,7 +307,7 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
 
   const char* caption = "Xferdesk - Add field(s) to file";
   auto fill = [caption] {
-    HWND d = Current(caption);
+    HWND d = xdtest::ProcessWindow(caption);
     ASSERT_NE(nullptr, d);
     Choose(d, A::kTypeIds[0], 0);
     SetText(d, A::kStartIds[0], "1");
@@ -335,16 +320,8 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
     Click(d, IDOK);
   };
   frame->SetSelectedObject(file);
-  {
-    xdtest::TSteps driver([caption] { return Current(caption); }, {fill});
-    frame->SendMessage(WM_COMMAND, ID_CHANGE_ADD_FIELDS);
-    EXPECT_EQ(1u, driver.Run());
-  }
-  std::vector<std::string> sent = emulator.Client(1).commands;
-  bool found = false;
-  for (const std::string& line : sent)
-    found = found || line == "INFIC:FILE1=KEYF,FTYPE=KEY,FSTART=1,FLENGTH=4:FTYPE=DATA,FSTART=5,FLENGTH=6;";
-  EXPECT_TRUE(found) << sent.size() << " " << (sent.empty() ? "" : sent.back());
+  EXPECT_EQ(1u, xdtest::RunMenuCommand(frame, ID_CHANGE_ADD_FIELDS, caption, fill));
+  EXPECT_TRUE(xdtest::Received(emulator, "INFIC:FILE1=KEYF,FTYPE=KEY,FSTART=1,FLENGTH=4:FTYPE=DATA,FSTART=5,FLENGTH=6;"));
   std::vector<TMmlIoFile> files = emulator.Client(1).ioFiles;
   ASSERT_EQ(2u, files.size());
   ASSERT_EQ(2u, files[0].fields.size());
@@ -353,30 +330,14 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
 
   frame->SetSelectedObject(other);
   std::string message, description;
-  auto either = [caption] {
-    HWND d = Current(caption);
-    return d ? d : Current("Xferdesk");
-  };
-  {
-    xdtest::TSteps driver(either, {fill, [&] {
-                                     HWND d = Current("Xferdesk");
-                                     ASSERT_NE(nullptr, d);
-                                     message = Text(d, CErrorDlg::kMessage);
-                                     description = Text(d, CErrorDlg::kDescription);
-                                     Click(d, IDOK);
-                                   }});
-    COpResult refused = frame->AddFields();
-    EXPECT_EQ(1, refused.Code()) << refused.CStr();
-    EXPECT_EQ(2u, driver.Run());
-  }
+  COpResult refused;
+  EXPECT_EQ(2u, xdtest::RunIntoErrorDialog(caption, fill, [&] { refused = frame->AddFields(); }, message, description));
+  EXPECT_EQ(1, refused.Code()) << refused.CStr();
   EXPECT_EQ("An error occurred while adding fields to the file 'SEQF'.", message);
   EXPECT_NE(std::string::npos, description.find("Fields are only allowed for keyed files.")) << description;
   EXPECT_TRUE(emulator.Client(1).ioFiles[1].fields.empty());
 
-  HWND window = frame->m_hWnd;
-  SendMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(window));
-  AfxOleTerm();
+  xdtest::CloseProgramFrame(frame);
   CMainFrame::s_showSplash = TRUE;
 }
 

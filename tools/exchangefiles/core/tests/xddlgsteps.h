@@ -59,6 +59,18 @@ class TSteps {
 };
 inline TSteps* TSteps::s_current = nullptr;
 
+// The visible top-level window of this process with the caption, or null.
+inline HWND ProcessWindow(const char* caption) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char text[128] = "";
+    GetWindowTextA(w, text, sizeof text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::string(text) == caption) return w;
+  }
+  return nullptr;
+}
+
 inline std::string Text(HWND dlg, int id) {
   char text[512] = "";
   GetDlgItemTextA(dlg, id, text, sizeof text);
