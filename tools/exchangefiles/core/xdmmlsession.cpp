@@ -18,6 +18,8 @@ const int kSpontaneousHeaderCount = (int)(sizeof kSpontaneousHeaders / sizeof kS
 // The login of a channel that never reports its end (a dead target) must not
 // hold the program: a minute covers a slow login through a mediator.
 DWORD CMMLChannelSession::s_loginWaitMs = 60000;
+// An exchange that never answers a command must not hold the tool.
+DWORD CMMLChannelSession::s_replyWaitMs = 120000;
 
 namespace {
 
@@ -26,6 +28,7 @@ const char kSourceName[] = "Xferdesk Source";
 const char kSinkName[] = "Xferdesk Sink";
 const UINT kDelayTimer = 1006;
 const UINT kTransferTimer = 1008;
+const UINT kReplyTimer = 1009;
 const int kVerifyAttempts = 7;
 
 const GUID& kFileCopyProperty = GUID_XD_FILE_COPY_SETTINGS;
@@ -327,6 +330,15 @@ COpResult CMMLChannelSession::Await(UINT message, WPARAM wParam) {
   return waited < 0 ? COpResult(kOpCancelled, "Canceled") : COpResult(waited);
 }
 
+COpResult CMMLChannelSession::AwaitReply() {
+  m_timedOut = false;
+  SetTimer(kReplyTimer, s_replyWaitMs, nullptr);
+  COpResult result = Await(WM_XD_ANSWER, 0);
+  KillTimer(kReplyTimer);
+  m_timedOut = false;
+  return result;
+}
+
 int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
   TMessageEntry& entry = m_table[message - WM_USER - 1];
   // A channel lost or closed under the wait ends it: nothing will come.
@@ -349,6 +361,7 @@ int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
     if (m_cancel) return -1;
+    if (m_timedOut) return kOpTimedOut;
     if (open && (m_lost || !m_channel)) return kOpMmlError;
     if (ending) return result;
     if (entry.arrived && entry.wParam == wParam) {
@@ -403,18 +416,18 @@ COpResult CMMLChannelSession::Execute(const char* command, bool inSubmode, KqStr
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
+  XD_STEP(AwaitReply());
   XD_STEP(CheckResponse(m_answer.Text()));
   if (result.Succeeded()) answer = m_answer;
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndCheckExecuted(const char* command, bool inSubmode) {
+COpResult CMMLChannelSession::SendExpectExecuted(const char* command, bool inSubmode) {
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
+  XD_STEP(AwaitReply());
   XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
@@ -430,13 +443,13 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   ended.arrived = false;
   m_spontaneousText = "";
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
+  XD_STEP(AwaitReply());
   // A removal is carried out only when the exchange gets it a second time:
   // it asks for that, and the second answer is the command's.
   if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) {
     Delay(m_delay);
     XD_STEP(Send(command));
-    XD_STEP(Await(WM_XD_ANSWER, 0));
+    XD_STEP(AwaitReply());
     // Asked once more: the exchange did not take it, and no result comes.
     if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) result = COpResult(kOpNotExecuted, m_answer);
   }
@@ -475,28 +488,30 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndParse(const char* command, CPrintoutDecoder& decoder, bool inSubmode) {
-  KqString answer;
-  COpResult result = Execute(command, inSubmode, answer);
+COpResult CMMLChannelSession::Decode(const KqString& answer, CPrintoutDecoder& decoder) {
+  KqString reply = answer + "\n\n";
   CString model;
-  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
-  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
+  COpResult result = FindPrintoutModel(reply.Text(), m_modelFolder, model);
+  if (result.Succeeded()) result = decoder.Decode(reply, KqString((const char*)model));
   return result;
 }
 
-COpResult CMMLChannelSession::ExecuteSpontaneous(const char* command, int header, bool inSubmode) {
+COpResult CMMLChannelSession::SendAndDecode(const char* command, CPrintoutDecoder& decoder, bool inSubmode) {
+  KqString answer;
+  COpResult result = Execute(command, inSubmode, answer);
+  return result.Succeeded() ? Decode(answer, decoder) : result;
+}
+
+COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, bool inSubmode) {
   KqString answer;
   return ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
 }
 
-COpResult CMMLChannelSession::ExecuteSpontaneousAndParse(const char* command, int header, CPrintoutDecoder& decoder,
-                                                         bool inSubmode) {
+COpResult CMMLChannelSession::SendAwaitAndDecode(const char* command, int header, CPrintoutDecoder& decoder,
+                                                 bool inSubmode) {
   KqString answer;
   COpResult result = ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
-  CString model;
-  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
-  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
-  return result;
+  return result.Succeeded() ? Decode(answer, decoder) : result;
 }
 
 COpResult CMMLChannelSession::SendLine(const char* command) {
@@ -624,6 +639,10 @@ LRESULT CMMLChannelSession::OnStop(WPARAM, LPARAM) {
 void CMMLChannelSession::OnTimer(UINT_PTR id) {
   if (id == kDelayTimer) PostRecorded(WM_XD_DELAYED);
   if (id == kTransferTimer) PostMessage(WM_XD_TRANSFER_TICK, 4);
+  if (id == kReplyTimer) {
+    KillTimer(kReplyTimer);
+    m_timedOut = true;
+  }
 }
 
 // ------------------------------------------------------------ channel choice

@@ -273,7 +273,7 @@ TEST_F(SessionTest, StopEndsAWaitCancelled) {
 TEST_F(SessionTest, OperationsNeedAnOpenChannel) {
   KqString answer;
   EXPECT_EQ(4, session.Execute("INFIP;", false, answer).Code());
-  EXPECT_EQ(4, session.ExecuteAndCheckExecuted("INFIP;", false).Code());
+  EXPECT_EQ(4, session.SendExpectExecuted("INFIP;", false).Code());
   EXPECT_EQ(4, session.Connect().Code());
 }
 
@@ -292,7 +292,7 @@ TEST_F(SessionTest, SpontaneousResultFollowsTheRelease) {
   EXPECT_FALSE(session.InSubmode());
   // The same copy again: the exchange says the file is there.
   ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
-  COpResult again = session.ExecuteSpontaneous("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true);
+  COpResult again = session.SendAwaitResult("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true);
   EXPECT_EQ(11, again.Code()) << again.CStr();
   session.EndOperation();
 }
@@ -315,11 +315,13 @@ TEST_F(SessionTest, CommandAskedForAgainAfterItsSecondSendingFails) {
 
 // A decoder that keeps what it was given.
 struct TRecordingDecoder : CPrintoutDecoder {
-  COpResult Decode(const char* model, const char* printout) override {
-    this->model = model;
-    this->printout = printout;
+  COpResult Decode(const KqString& printout, const KqString& model) override {
+    this->model = model.Text() ? model.Text() : "";
+    this->printout = printout.Text() ? printout.Text() : "";
+    ++calls;
     return COpResult(kOpOk);
   }
+  int calls = 0;
   std::string model, printout;
 };
 
@@ -329,17 +331,17 @@ TEST_F(SessionTest, ParseHandsTheAnswerAndItsModelToTheDecoder) {
   ASSERT_TRUE(session.BeginOperation());
   ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
   TRecordingDecoder decoder;
-  EXPECT_EQ(0, session.ExecuteAndParse("INFIP;", decoder, true).Code());
+  EXPECT_EQ(0, session.SendAndDecode("INFIP;", decoder, true).Code());
   EXPECT_EQ("C:\\models\\file_table.ppm", decoder.model);
   EXPECT_NE(std::string::npos, decoder.printout.find("RESCP1"));
   // A spontaneous result with no model of its own gives 7.
   TRecordingDecoder unused;
-  COpResult none = session.ExecuteSpontaneousAndParse("INFIT:FILE1=RESCP1,FILE2=RESCP3;", 1, unused, true);
+  COpResult none = session.SendAwaitAndDecode("INFIT:FILE1=RESCP1,FILE2=RESCP3;", 1, unused, true);
   EXPECT_EQ(7, none.Code()) << none.CStr();
   EXPECT_TRUE(unused.model.empty());
   // The manual transfer's result has its model.
   TRecordingDecoder transfer;
-  COpResult sent = session.ExecuteSpontaneousAndParse("INFTI:FILE=RESCP1,DEST=PCX;", 8, transfer, false);
+  COpResult sent = session.SendAwaitAndDecode("INFTI:FILE=RESCP1,DEST=PCX;", 8, transfer, false);
   EXPECT_EQ(0, sent.Code()) << sent.CStr();
   EXPECT_EQ("C:\\models\\fpumft.ppm", transfer.model);
   EXPECT_EQ(0u, transfer.printout.find("MANUAL FILE TRANSFER")) << transfer.printout;
