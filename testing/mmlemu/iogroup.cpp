@@ -169,6 +169,10 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     pending += "\r\n" + io.subPrompt;
     return true;
   }
+  if (!io.closeVerb.empty() && MmlUpper(io.closeVerb) == verb) {
+    alive = false;
+    return true;
+  }
   if (verb == "END" && !*parameters) {
     ioSpg = -1;
     pending += "\r\nEXECUTED\r\n" + options.prompt;
@@ -244,6 +248,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     lines.push_back("FILE          TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP");
     lines.push_back(MmlRow("%-13s %-5s %-7s %-8d %-4d %-5d %d", named->name.c_str(), named->type.c_str(),
                         named->fileClass.c_str(), named->rlength, named->blk, named->size, named->exp));
+    IoGroupFieldLines(*named, lines);
     lines.push_back("SUBFILES");
     for (const std::string& subfile : named->subfiles) lines.push_back(subfile);
     alive = IoGroupPrintout("FILE ATTRIBUTES", lines, verb);

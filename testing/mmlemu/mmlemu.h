@@ -359,6 +359,8 @@ struct TMmlIoGroupOptions {
   DWORD slowMs = 0;
   // Not empty: only the slow verb's answer about this file (FILE=) waits.
   std::string slowFile;
+  // Not empty: this verb (e.g. "END") closes the connection unanswered.
+  std::string closeVerb;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.

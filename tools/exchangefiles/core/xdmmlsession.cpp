@@ -433,7 +433,7 @@ COpResult CMMLChannelSession::SendExpectExecuted(const char* command, bool inSub
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode,
+COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, bool inSubmode,
                                                         KqString& spontaneous) {
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
@@ -504,13 +504,13 @@ COpResult CMMLChannelSession::SendAndDecode(const char* command, CPrintoutDecode
 
 COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, bool inSubmode) {
   KqString answer;
-  return ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
+  return SendAwaitResult(command, header, inSubmode, answer);
 }
 
 COpResult CMMLChannelSession::SendAwaitAndDecode(const char* command, int header, CPrintoutDecoder& decoder,
                                                  bool inSubmode) {
   KqString answer;
-  COpResult result = ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
+  COpResult result = SendAwaitResult(command, header, inSubmode, answer);
   return result.Succeeded() ? Decode(answer, decoder) : result;
 }
 

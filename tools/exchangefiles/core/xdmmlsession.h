@@ -76,11 +76,11 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   // Execute, then the release and the wait for the spontaneous result of
   // that index in kSpontaneousHeaders, judged like an answer; the sub-mode
   // left and the connection back through "INMCT:SPG=0;".
-  COpResult ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode, KqString& result);
+  COpResult SendAwaitResult(const char* command, int header, bool inSubmode, KqString& result);
   // Execute, then the answer decoded with its model.
   COpResult SendAndDecode(const char* command, CPrintoutDecoder& decoder, bool inSubmode);
   COpResult SendAwaitResult(const char* command, int header, bool inSubmode);
-  // ExecuteAndWaitSpontaneous, then the result decoded with its model.
+  // SendAwaitResult, then the result decoded with its model.
   COpResult SendAwaitAndDecode(const char* command, int header, CPrintoutDecoder& decoder, bool inSubmode);
   // Sends without waiting for an answer.
   COpResult SendLine(const char* command);
