@@ -1,6 +1,7 @@
 // The application object and the main frame of the load-measurement program.
 #include "lmframe.h"
 
+#include "lmclockres.h"
 #include "lmdoc.h"
 
 
@@ -61,6 +62,8 @@ ON_COMMAND(ID_SP_LOAD, OnSpLoad)
 ON_COMMAND(ID_FILE_ANALYSIS, OnFileAnalysis)
 ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateFileAnalysis)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+ON_COMMAND(ID_TOOLS_CLOCK_SYNCH, OnClockSynch)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_CLOCK_SYNCH, OnUpdateFileAnalysis)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 

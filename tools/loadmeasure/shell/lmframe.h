@@ -199,6 +199,9 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
   void OnHelpContents();
+  // "&Clock synch...": the I/O group's clock beside the PC's, and the PC's
+  // set to it when asked (lmclock.cpp).
+  void OnClockSynch();
 
  private:
   BOOL CreateBars();
