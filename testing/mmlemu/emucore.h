@@ -289,6 +289,7 @@ class TMmlConnection {
   // the client released the session, and the printouts of ordered
   // commands that the next release brings.
   int ioSpg = -1;
+  size_t ioClockReads = 0;  // CACLPs answered on the connection
   std::string ioParameters;  // of the I/O-group command being answered
   bool ioReleased = false;
   std::vector<std::string> ioOrdered;

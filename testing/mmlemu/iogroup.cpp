@@ -520,11 +520,17 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     if (!io.programs.empty()) lines.push_back(MmlRow("%-3d CP LOAD", io.programs[0].mp));
   } else if (verb == "CACLP") {
     title = "EXCHANGE TIME";
-    SYSTEMTIME now;
-    GetLocalTime(&now);
     lines.push_back("DATE    CLOCK");
-    lines.push_back(MmlRow("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                        now.wSecond));
+    if (!io.clockReadings.empty()) {
+      size_t read = ioClockReads < io.clockReadings.size() ? ioClockReads : io.clockReadings.size() - 1;
+      ++ioClockReads;
+      lines.push_back(io.clockReadings[read].first + "  " + io.clockReadings[read].second);
+    } else {
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      lines.push_back(MmlRow("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour,
+                             now.wMinute, now.wSecond));
+    }
   } else if (verb == "IMHWP") {
     title = "SP HARDWARE DATA";
     lines.push_back("IOG TYPE");
