@@ -428,7 +428,10 @@ COpResult CMMLChannelSession::SendExpectExecuted(const char* command, bool inSub
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
   XD_STEP(AwaitReply());
-  XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
+  // "NOT EXECUTED" holds "EXECUTED" too: it is the exchange's refusal.
+  XD_STEP(Holds(m_answer.Text(), "EXECUTED") && !Holds(m_answer.Text(), "NOT EXECUTED")
+              ? COpResult(kOpOk)
+              : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
