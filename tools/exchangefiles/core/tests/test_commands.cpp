@@ -395,7 +395,11 @@ TEST_F(CommandsTest, SubfileLeavesTheFileProcessUtility) {
   EXPECT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
   COpResult one = subfile->RemoveFpu("CPSTAT");
   ASSERT_EQ(0, one.Code()) << one.CStr();
-  EXPECT_EQ("INFUE:FILE=RESCP1-1,DEST=CPSTAT;", Sent().back());
+  std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{"INFUE:FILE=RESCP1-1,DEST=CPSTAT;", "INMCT:SPG=0;", "END;"}),
+            std::vector<std::string>(sent.end() - 3, sent.end()))
+      << "after the result, back through SPG 0's sub-mode";
   EXPECT_TRUE(fpuSubfiles().empty());
   EXPECT_EQ("CPSTAT", File("RESCP1")->destination) << "the file stays defined";
   COpResult again = subfile->RemoveFpu("CPSTAT");
@@ -460,6 +464,42 @@ TEST_F(CommandsTest, TextsAsTheExchangeReceivesThem) {
     EXPECT_EQ(c.sent, sent) << result.Code() << " " << result.CStr();
     if (c.sent.empty()) EXPECT_EQ(13, result.Code());
   }
+}
+
+// A command whose result is printed after the release: the sub-mode is
+// left once the exchange took the command, and after the result the
+// session comes back through SPG 0's sub-mode whichever SPG it used; the
+// result counts.
+TEST_F(CommandsTest, AwaitedResultsComeBackThroughSpgZero) {
+  size_t before = Sent().size();
+  COpResult copied = commands.Infit(1, "RESCP1", "COPY4", 0);
+  ASSERT_EQ(0, copied.Code()) << copied.CStr();
+  // The lines of every connection: the release may end the first.
+  std::vector<std::string> sent;
+  for (const TMmlClientLog& client : emulator.Clients())
+    for (const std::string& line : client.commands)
+      if (!line.empty()) sent.push_back(line);
+  sent.erase(sent.begin(), sent.begin() + before);
+  EXPECT_EQ((std::vector<std::string>{"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;", "INMCT:SPG=0;",
+                                      "END;"}),
+            sent);
+  EXPECT_FALSE(session.InSubmode());
+  EXPECT_NE(nullptr, File("COPY4"));
+  // The same copy again: the printed result refuses it, and the session
+  // comes back the same way.
+  before += sent.size();
+  COpResult again = commands.Infit(1, "RESCP1", "COPY4", 0);
+  EXPECT_EQ(11, again.Code()) << again.CStr();
+  EXPECT_NE(nullptr, strstr(again.CStr(), "FILE COPY INTERNAL")) << again.CStr();
+  sent.clear();
+  for (const TMmlClientLog& client : emulator.Clients())
+    for (const std::string& line : client.commands)
+      if (!line.empty()) sent.push_back(line);
+  sent.erase(sent.begin(), sent.begin() + before);
+  EXPECT_EQ((std::vector<std::string>{"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;", "INMCT:SPG=0;",
+                                      "END;"}),
+            sent);
+  EXPECT_FALSE(session.InSubmode());
 }
 
 // Which step's result counts: a listing stands when "END;" fails after
