@@ -502,6 +502,24 @@ TEST_F(CommandsTest, AwaitedResultsComeBackThroughSpgZero) {
   EXPECT_FALSE(session.InSubmode());
 }
 
+// The files the file process utility knows, outside the sub-mode, as
+// the exchange lists them (reversed).
+TEST_F(CommandsTest, FileProcessUtilityFiles) {
+  CObjList none;
+  ASSERT_EQ(0, commands.Infup(none).Code());
+  EXPECT_EQ(0, none.GetCount());
+  ASSERT_EQ(0, commands.Infdi("RESCP1", "CPSTAT", 0).Code());
+  ASSERT_EQ(0, commands.Infdi("PLAIN", "PCX", 1).Code());
+  CObjList files;
+  COpResult listed = commands.Infup(files);
+  ASSERT_EQ(0, listed.Code()) << listed.CStr();
+  ASSERT_EQ(2, files.GetCount());
+  EXPECT_EQ(KqString("PLAIN"), static_cast<CNameRecord*>(files.GetAt(0))->m_name);
+  EXPECT_EQ(KqString("RESCP1"), static_cast<CNameRecord*>(files.GetAt(1))->m_name);
+  EXPECT_EQ("INFUP;", Sent().back());
+  EXPECT_EQ(1u, Count("INFDI:FILE=PLAIN,DEST=PCX,POLL;"));
+}
+
 // Which step's result counts: a listing stands when "END;" fails after
 // it, a volume's attributes do not.
 TEST(CommandResults, TheListingStandsWhenLeavingFails) {
