@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +128,17 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : emulator.Client(1).commands)
       if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  // The lines sent over every connection of the test, from the index on:
+  // a release may end the first.
+  std::vector<std::string> AllSent(size_t from) {
+    std::vector<std::string> lines;
+    for (const TMmlClientLog& client : emulator.Clients())
+      for (const std::string& line : client.commands)
+        if (!line.empty()) lines.push_back(line);
+    lines.erase(lines.begin(), lines.begin() + std::min(from, lines.size()));
     return lines;
   }
 
@@ -471,35 +483,19 @@ TEST_F(CommandsTest, TextsAsTheExchangeReceivesThem) {
 // session comes back through SPG 0's sub-mode whichever SPG it used; the
 // result counts.
 TEST_F(CommandsTest, AwaitedResultsComeBackThroughSpgZero) {
-  size_t before = Sent().size();
-  COpResult copied = commands.Infit(1, "RESCP1", "COPY4", 0);
-  ASSERT_EQ(0, copied.Code()) << copied.CStr();
-  // The lines of every connection: the release may end the first.
-  std::vector<std::string> sent;
-  for (const TMmlClientLog& client : emulator.Clients())
-    for (const std::string& line : client.commands)
-      if (!line.empty()) sent.push_back(line);
-  sent.erase(sent.begin(), sent.begin() + before);
-  EXPECT_EQ((std::vector<std::string>{"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;", "INMCT:SPG=0;",
-                                      "END;"}),
-            sent);
-  EXPECT_FALSE(session.InSubmode());
-  EXPECT_NE(nullptr, File("COPY4"));
-  // The same copy again: the printed result refuses it, and the session
-  // comes back the same way.
-  before += sent.size();
-  COpResult again = commands.Infit(1, "RESCP1", "COPY4", 0);
-  EXPECT_EQ(11, again.Code()) << again.CStr();
-  EXPECT_NE(nullptr, strstr(again.CStr(), "FILE COPY INTERNAL")) << again.CStr();
-  sent.clear();
-  for (const TMmlClientLog& client : emulator.Clients())
-    for (const std::string& line : client.commands)
-      if (!line.empty()) sent.push_back(line);
-  sent.erase(sent.begin(), sent.begin() + before);
-  EXPECT_EQ((std::vector<std::string>{"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;", "INMCT:SPG=0;",
-                                      "END;"}),
-            sent);
-  EXPECT_FALSE(session.InSubmode());
+  const std::vector<std::string> lines = {"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;",
+                                          "INMCT:SPG=0;", "END;"};
+  // The copy, then the same again, which the printed result refuses.
+  for (int code : {0, 11}) {
+    SCOPED_TRACE(code);
+    size_t before = AllSent(0).size();
+    COpResult copied = commands.Infit(1, "RESCP1", "COPY4", 0);
+    EXPECT_EQ(code, copied.Code()) << copied.CStr();
+    if (code) EXPECT_NE(nullptr, strstr(copied.CStr(), "FILE COPY INTERNAL")) << copied.CStr();
+    EXPECT_EQ(lines, AllSent(before));
+    EXPECT_FALSE(session.InSubmode());
+    EXPECT_NE(nullptr, File("COPY4"));
+  }
 }
 
 // The files the file process utility knows, outside the sub-mode, as
