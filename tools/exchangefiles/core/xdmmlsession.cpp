@@ -428,7 +428,10 @@ COpResult CMMLChannelSession::SendExpectExecuted(const char* command, bool inSub
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
   XD_STEP(AwaitReply());
-  XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
+  // "NOT EXECUTED" holds "EXECUTED" too: it is the exchange's refusal.
+  XD_STEP(Holds(m_answer.Text(), "EXECUTED") && !Holds(m_answer.Text(), "NOT EXECUTED")
+              ? COpResult(kOpOk)
+              : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
@@ -462,27 +465,41 @@ COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, b
   const char* answered = known && m_answer.Text() && !Holds(m_answer.Text(), "ORDERED")
                              ? strstr(m_answer.Text(), kSpontaneousHeaders[header])
                              : nullptr;
-  if (result.Succeeded() && answered) {
+  bool printed = false;  // the result came, judged in result
+  if (answered && !result.Cancelled()) {
     spontaneous = answered;
+    printed = true;
+    if (inSubmode) {
+      COpResult left = LeaveSubmode();
+      if (result.Succeeded()) result = left;
+    }
+  } else {
+    if (result.Succeeded()) m_answer = "";
     if (inSubmode) XD_STEP(LeaveSubmode());
-    Delay(m_delay);
-    return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+    XD_STEP(Release());
+    if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
+    if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
+    if (result.Succeeded()) {
+      // The result's own lines, from its header on.
+      KqString cut(m_spontaneousText);
+      result = CheckResponse(cut.Text());
+      spontaneous = cut;
+      printed = true;
+    }
   }
-  if (result.Succeeded()) m_answer = "";
-  if (inSubmode) XD_STEP(LeaveSubmode());
-  XD_STEP(Release());
-  if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
-  if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
-  if (result.Succeeded()) {
-    // The result's own lines, from its header on.
-    KqString cut(m_spontaneousText);
-    result = CheckResponse(cut.Text());
-    spontaneous = cut;
+  if (printed && !result.Cancelled()) {
+    // Back to a known state whatever the result said: connected, through
+    // SPG 0's sub-mode. The printed result counts before a failure here.
     Delay(m_delay);
-    XD_STEP(Connect());
-    XD_STEP(EnterSubmode("INMCT:SPG=0;"));
-    Delay(m_delay);
-    XD_STEP(LeaveSubmode());
+    COpResult back = Connect();
+    if (back.Succeeded()) back = EnterSubmode("INMCT:SPG=0;");
+    if (back.Succeeded()) Delay(m_delay);
+    if (back.Succeeded() || InSubmode()) {
+      COpResult left = LeaveSubmode();
+      if (back.Succeeded()) back = left;
+    }
+    if (m_cancel) back = COpResult(kOpCancelled, "Canceled");
+    if (result.Succeeded() || back.Cancelled()) result = back;
   }
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;

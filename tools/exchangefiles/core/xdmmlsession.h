@@ -71,7 +71,8 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   // channel in it: else 8; false leaves it first) and judges the answer:
   // 5 when none comes in time, 9 or 11 for a refusal.
   COpResult Execute(const char* command, bool inSubmode, KqString& answer);
-  // Execute, then 0 only when the answer says "EXECUTED", else 11.
+  // Execute, then 0 only when the answer says "EXECUTED" (and not "NOT
+  // EXECUTED"), else 11 with the answer.
   COpResult SendExpectExecuted(const char* command, bool inSubmode);
   // Execute, then the release and the wait for the spontaneous result of
   // that index in kSpontaneousHeaders, judged like an answer; the sub-mode

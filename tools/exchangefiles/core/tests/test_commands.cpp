@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +128,17 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : emulator.Client(1).commands)
       if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  // The lines sent over every connection of the test, from the index on:
+  // a release may end the first.
+  std::vector<std::string> AllSent(size_t from) {
+    std::vector<std::string> lines;
+    for (const TMmlClientLog& client : emulator.Clients())
+      for (const std::string& line : client.commands)
+        if (!line.empty()) lines.push_back(line);
+    lines.erase(lines.begin(), lines.begin() + std::min(from, lines.size()));
     return lines;
   }
 
@@ -395,7 +407,11 @@ TEST_F(CommandsTest, SubfileLeavesTheFileProcessUtility) {
   EXPECT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
   COpResult one = subfile->RemoveFpu("CPSTAT");
   ASSERT_EQ(0, one.Code()) << one.CStr();
-  EXPECT_EQ("INFUE:FILE=RESCP1-1,DEST=CPSTAT;", Sent().back());
+  std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{"INFUE:FILE=RESCP1-1,DEST=CPSTAT;", "INMCT:SPG=0;", "END;"}),
+            std::vector<std::string>(sent.end() - 3, sent.end()))
+      << "after the result, back through SPG 0's sub-mode";
   EXPECT_TRUE(fpuSubfiles().empty());
   EXPECT_EQ("CPSTAT", File("RESCP1")->destination) << "the file stays defined";
   COpResult again = subfile->RemoveFpu("CPSTAT");
@@ -460,6 +476,44 @@ TEST_F(CommandsTest, TextsAsTheExchangeReceivesThem) {
     EXPECT_EQ(c.sent, sent) << result.Code() << " " << result.CStr();
     if (c.sent.empty()) EXPECT_EQ(13, result.Code());
   }
+}
+
+// A command whose result is printed after the release: the sub-mode is
+// left once the exchange took the command, and after the result the
+// session comes back through SPG 0's sub-mode whichever SPG it used; the
+// result counts.
+TEST_F(CommandsTest, AwaitedResultsComeBackThroughSpgZero) {
+  const std::vector<std::string> lines = {"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;",
+                                          "INMCT:SPG=0;", "END;"};
+  // The copy, then the same again, which the printed result refuses.
+  for (int code : {0, 11}) {
+    SCOPED_TRACE(code);
+    size_t before = AllSent(0).size();
+    COpResult copied = commands.Infit(1, "RESCP1", "COPY4", 0);
+    EXPECT_EQ(code, copied.Code()) << copied.CStr();
+    if (code) EXPECT_NE(nullptr, strstr(copied.CStr(), "FILE COPY INTERNAL")) << copied.CStr();
+    EXPECT_EQ(lines, AllSent(before));
+    EXPECT_FALSE(session.InSubmode());
+    EXPECT_NE(nullptr, File("COPY4"));
+  }
+}
+
+// The files the file process utility knows, outside the sub-mode, as
+// the exchange lists them (reversed).
+TEST_F(CommandsTest, FileProcessUtilityFiles) {
+  CObjList none;
+  ASSERT_EQ(0, commands.Infup(none).Code());
+  EXPECT_EQ(0, none.GetCount());
+  ASSERT_EQ(0, commands.Infdi("RESCP1", "CPSTAT", 0).Code());
+  ASSERT_EQ(0, commands.Infdi("PLAIN", "PCX", 1).Code());
+  CObjList files;
+  COpResult listed = commands.Infup(files);
+  ASSERT_EQ(0, listed.Code()) << listed.CStr();
+  ASSERT_EQ(2, files.GetCount());
+  EXPECT_EQ(KqString("PLAIN"), static_cast<CNameRecord*>(files.GetAt(0))->m_name);
+  EXPECT_EQ(KqString("RESCP1"), static_cast<CNameRecord*>(files.GetAt(1))->m_name);
+  EXPECT_EQ("INFUP;", Sent().back());
+  EXPECT_EQ(1u, Count("INFDI:FILE=PLAIN,DEST=PCX,POLL;"));
 }
 
 // Which step's result counts: a listing stands when "END;" fails after

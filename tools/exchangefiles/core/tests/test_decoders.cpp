@@ -98,7 +98,7 @@ TEST(Decoders, TwoFieldsLeaveTheSecondAndSubfilesComeReversed) {
   EXPECT_EQ((std::vector<std::string>{"KEYED-2", "KEYED-1"}), Names(subfiles));
 }
 
-TEST(Decoders, NodeStatusWithoutAResultErrorHasADash) {
+TEST(Decoders, NodeStatusResultErrorIsADashUnlessPrinted) {
   CObjList pairs;
   CTextPairRecord status("", "");
   CNodeStatusDecoder decoder(pairs, status);
@@ -117,6 +117,19 @@ TEST(Decoders, NodeStatusWithoutAResultErrorHasADash) {
   EXPECT_EQ(4, head->m_cmSb);
   EXPECT_EQ("AB", S(head->m_statusSb));
   EXPECT_EQ("NOK", S(head->m_hdState));
+
+  // A printed result error is taken as it stands.
+  CObjList none;
+  CTextPairRecord failed("", "");
+  CNodeStatusDecoder faulty(none, failed);
+  ASSERT_EQ(0, faulty
+                   .Decode("NODE CONFIGURATION STATUS\nSPG 2\nNPAIR  NODEEX  CMEX  STATUSEX  STATEEX  NODESB  CMSB  "
+                           "STATUSSB  STATESB  HDSTATE\nRESULT ERROR  NOPAIRS\nEND\n",
+                           Model("node_configuration_status"))
+                   .Code());
+  EXPECT_EQ("2", S(failed.m_name));
+  EXPECT_EQ("NOPAIRS", S(failed.m_second));
+  EXPECT_EQ(0, none.GetCount());
 }
 
 TEST(Decoders, FigureSetsAndTheTransferResult) {
@@ -149,6 +162,20 @@ TEST(Decoders, FigureSetsAndTheTransferResult) {
   EXPECT_EQ("RESCP1", S(transfer.m_file));
   EXPECT_EQ("PCX", S(transfer.m_destination));
   EXPECT_EQ(-1, transfer.m_reason);
+  EXPECT_EQ(-1, transfer.m_date);
+
+  CTransferResultRecord failed;
+  CTransferResultDecoder failedDecoder(failed);
+  ASSERT_EQ(0, failedDecoder
+                   .Decode("MANUAL FILE TRANSFER\nFILE  DEST  RESULT\nRESCP1  PCX  FAILED\nLASTFILE  RESCP1-3\n"
+                           "REASON  12\nDATE  261226  TIME  0512\nEND\n",
+                           Model("fpumft"))
+                   .Code());
+  EXPECT_EQ("FAILED", S(failed.m_result));
+  EXPECT_EQ("RESCP1-3", S(failed.m_lastFile));
+  EXPECT_EQ(12, failed.m_reason);
+  EXPECT_EQ(261226, failed.m_date);
+  EXPECT_EQ(512, failed.m_time);
 }
 
 TEST(Decoders, FilesOfTheFileProcessUtility) {

@@ -351,6 +351,32 @@ TEST_F(SessionTest, ParseHandsTheAnswerAndItsModelToTheDecoder) {
   session.EndOperation();
 }
 
+// Only an answer that says it was executed is a success; "NOT EXECUTED"
+// is a refusal although it holds the word.
+TEST_F(SessionTest, ExpectExecutedTakesOnlyAnExecution) {
+  struct {
+    const char* verb;
+    const char* answer;
+    int code;
+    const char* shown;  // in the failure's text
+  } cases[] = {
+      {"XXEXI", "\r\nEXECUTED\r\n", 0, ""},
+      {"XXNEI", "\r\nNOT EXECUTED\r\nFILE PROTECTED\r\n", 11, "NOT EXECUTED\nFILE PROTECTED"},
+      {"XXNAI", "\r\nNOT ACCEPTED\r\nFAULT CODE 10\r\n", 11, "FAULT CODE 10"},
+      {"XXDOI", "\r\nDONE\r\n", 11, "DONE"},
+  };
+  for (const auto& c : cases) emulator.AddRawCommand(c.verb, c.answer);
+  ASSERT_TRUE(Open());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    ASSERT_TRUE(session.BeginOperation());
+    COpResult result = session.SendExpectExecuted((std::string(c.verb) + ";").c_str(), false);
+    session.EndOperation();
+    EXPECT_EQ(c.code, result.Code()) << result.CStr();
+    EXPECT_NE(nullptr, strstr(result.CStr(), c.shown)) << result.CStr();
+  }
+}
+
 // Posts message 1036 to the session window once, half a second on.
 struct TLateStop {
   static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
