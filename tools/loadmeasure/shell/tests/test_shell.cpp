@@ -373,6 +373,17 @@ TEST(ShellReaders, RowsInReplyOrder) {
   // A file no device holds has no device.
   EXPECT_STREQ("C", files.m_entries[2].m_node);
   EXPECT_STREQ("", files.m_entries[2].m_io);
+  // The free program: a later one of the reply replaces an earlier; a
+  // reply that does not parse leaves none.
+  CFreeProgramReader program;
+  ASSERT_EQ(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\n1   CP LOAD\n6   SP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(6, program.m_mp);
+  EXPECT_STREQ("SP LOAD", program.m_contents);
+  EXPECT_NE(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\nX   CP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(-1, program.m_mp);
+  EXPECT_STREQ("", program.m_contents);
   CPrintoutTextReader text;
   EXPECT_EQ(0, text.Read("INFII TEXT", ""));
   EXPECT_STREQ("INFII TEXT", text.m_text);
