@@ -436,26 +436,3 @@ CRavixtApp::~CRavixtApp() {
   m_volumeQuery = nullptr;
   if (s_instance == this) s_instance = nullptr;
 }
-
-// ------------------------------------------------------------ off-line entries
-
-COfflineEntries ChannelOfflineEntries() {
-  CRavixtApp* app = CRavixtApp::Instance();
-  CString channel = app && app->m_link ? app->m_link->GetChannelName() : CString("Default");
-  return COfflineEntries(HKEY_LOCAL_MACHINE, CExchangeLink::GetFilesRegistryKey() + channel);
-}
-
-int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().WriteCp(mp, pair, error);
-}
-int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().WriteSp(trg, spg, pair, error);
-}
-int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int) { return ChannelOfflineEntries().ReadCp(mp, pair); }
-int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int) {
-  return ChannelOfflineEntries().ReadSp(trg, spg, pair);
-}
-int RemoveMeasurementRegKey(int mp, int, CErrorInfo* error) { return ChannelOfflineEntries().RemoveCp(mp, error); }
-int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().RemoveSp(trg, spg, error);
-}

@@ -309,15 +309,3 @@ class CRavixtApp : public CWinApp {
   static CRavixtApp* s_instance;
 };
 
-// The registry entries of off-line measurements of the open channel, under
-// HKEY_LOCAL_MACHINE below the link's files key and the channel's name. A
-// write or removal that fails answers 0 with the reason in the error (a
-// user without write access there would otherwise lose them unnoticed).
-COfflineEntries ChannelOfflineEntries();
-int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int cp, CErrorInfo* error = nullptr);
-int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int cp,
-                             CErrorInfo* error = nullptr);
-int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int cp);
-int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int cp);
-int RemoveMeasurementRegKey(int mp, int cp, CErrorInfo* error = nullptr);
-int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int cp, CErrorInfo* error = nullptr);

@@ -106,10 +106,10 @@ TEST_F(CpLoadTest, AnOfflineMeasurementReadsItsResultFileTwice) {
   EXPECT_TRUE(InOrder({"IOAFC:IO=AF-2,FILE=RESCP6;", "TRIDP;", "PLSMI:MP=1,IO=AF-2;"}))
       << ::testing::PrintToString(lines);
   ASSERT_TRUE(RegistryHas(1));
-  TNameFilePair pair;
-  EXPECT_EQ(1, COfflineEntries(HKEY_LOCAL_MACHINE, CExchangeLink::GetFilesRegistryKey() + "Default").ReadCp(1, pair));
-  EXPECT_STREQ("CP Load 2", pair.name);
-  EXPECT_STREQ("RESCP6", pair.file);
+  CStringPair pair;
+  EXPECT_EQ(1, ReadMeasurementNames(1, pair, 1));
+  EXPECT_STREQ("CP Load 2", pair.first);
+  EXPECT_STREQ("RESCP6", pair.second);
 
   handler.QueueStart(m);
   handler.StartQueued();
