@@ -64,7 +64,7 @@ class CFileConfFrame : public CMDIChildWnd {
 
 // The application's file-analysis documents, as the measurement handler's
 // exit questions see them, and the fetch of result files given to it; the
-// diagram half answers nothing yet.
+// diagrams are the diagram module's.
 class CAnalysisDocuments : public TNullMeasurementDocuments {
  public:
   explicit CAnalysisDocuments(std::vector<CDocument*>& documents) : m_documents(documents) {}

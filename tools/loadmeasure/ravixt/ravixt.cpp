@@ -8,6 +8,7 @@
 
 #include "lmframe.h"
 #include "lmdefinitions.h"
+#include "lmdiagrams.h"
 #include "lmfiledoc.h"
 #include "lmfilecommand.h"
 #include "lmhandler.h"
@@ -107,6 +108,7 @@ class CRavixtProgram : public CRavixtApp {
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
   CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
+  CDocTemplate::FrameMaker DiagramFrameMaker() override { return WfNew<CChildFrame, CFrameWnd>; }
   TFileAnalysisKinds FileAnalysisKinds() override {
     return {WfNew<CFileDoc, CDocument>, WfNew<CFileConfFrame, CFrameWnd>, WfNew<CTreeListViewM, CView>};
   }
@@ -135,7 +137,7 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetFileAnalysis(m_fileAnalysis.get());
     m_resultLogs.reset(new CResultLogs(*this, &handler, [this] { return NextWindowNumber(); }));
     m_frame.SetResultLogs(m_resultLogs.get());
-    m_documents.SetResultFetch(m_resultLogs.get());
+    m_analysisDocuments.SetResultFetch(m_resultLogs.get());
     return TRUE;
   }
   int ExitInstance() override {
@@ -145,7 +147,7 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetSession(nullptr);
     m_frame.SetFileAnalysis(nullptr);
     m_frame.SetResultLogs(nullptr);
-    m_documents.SetResultFetch(nullptr);
+    m_analysisDocuments.SetResultFetch(nullptr);
     if (m_handler) {
       CMeasurementHandler& handler = HandlerOf(*this);
       handler.SetSessionHost(nullptr);
@@ -178,7 +180,8 @@ class CRavixtProgram : public CRavixtApp {
   std::unique_ptr<CFileAnalysisCommand> m_fileAnalysis;
   std::unique_ptr<CResultLogs> m_resultLogs;
   TSessionHost m_sessionHost{*this, m_listShow};
-  CAnalysisDocuments m_documents{m_fileAnalysisDocs};
+  CAnalysisDocuments m_analysisDocuments{m_fileAnalysisDocs};
+  CDiagramDocuments m_documents{m_analysisDocuments, *this};
   // Numbered by the list window's counter, which the diagrams share.
   CAnalysisResultWindow m_resultWindow{m_frame, [this] { return NextWindowNumber(); }};
 };
