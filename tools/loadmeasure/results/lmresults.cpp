@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "lmbrowser.h"
-#include "lmdataview.h"
 #include "lmdoc.h"
 #include "lmfiledoc.h"
 #include "lmmeasureres.h"
@@ -239,9 +238,8 @@ void CResultLogs::OpenLogFromDisk() {
 }
 
 CFrameWnd* CResultLogs::ReadMeasurementLog(FILE* file, const char* fileName) {
-  if (!m_app.m_diagramTemplate) return nullptr;
   TWaitCursor wait;
-  CRavixtDoc* document = static_cast<CRavixtDoc*>(m_app.m_diagramTemplate->CreateNewDocument());
+  CRavixtDoc* document = m_app.NewDiagramDocument();
   if (!document) return nullptr;
   CString title, startText, xTitle, yTitle;
   long row = 2;
@@ -278,14 +276,15 @@ CFrameWnd* CResultLogs::ReadMeasurementLog(FILE* file, const char* fileName) {
   document->m_lastDataRow = row - 1;
   document->m_startText = startText;
   document->m_log = 1;
-  CFrameWnd* frame = OpenDiagramFrame(document, fileName);
-  if (!frame) return nullptr;
-  SetHeaderCell(*document, 0, 0, title);
-  SetHeaderCell(*document, 1, 0, xTitle);
-  SetHeaderCell(*document, 1, 1, yTitle);
-  frame->RecalcLayout();
-  frame->RecalcLayout();
-  return frame;
+  IDiagramWindow* window = OpenDiagramWindow(document, fileName);
+  if (!window) return nullptr;
+  window->SetCellText(0, 0, title);
+  window->SetCellText(1, 0, xTitle);
+  window->SetCellText(1, 1, yTitle);
+  wait.Restore();
+  window->LayOutPanes();
+  window->LayOutPanes();
+  return window->Frame();
 }
 
 CFrameWnd* CResultLogs::ReadAnalysisLog(FILE* file, const char* fileName) {
@@ -328,28 +327,14 @@ void CResultLogs::SetDiagramRow(CRavixtDoc& document, long row, const char* time
   document.m_valueGrid.SetCellText(row, 1, load);
 }
 
-void CResultLogs::SetHeaderCell(CRavixtDoc& document, long row, int column, const char* text) {
-  for (int i = 0; i < document.GetViewCount(); ++i)
-    if (CcDataView* grid = dynamic_cast<CcDataView*>(document.GetView(i))) {
-      grid->SetCellText(row, column, text);
-      return;
-    }
-  document.m_valueGrid.SetCellText(row, column, text);
-}
-
-CFrameWnd* CResultLogs::OpenDiagramFrame(CRavixtDoc* document, const char* title) {
-  CMultiDocTemplate* diagrams = m_app.m_diagramTemplate;
-  document->SetTitle(title);
-  CFrameWnd* frame =
-      diagrams->CreateNewFrame(document, &m_app.m_frame, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
-  if (!frame) {
+IDiagramWindow* CResultLogs::OpenDiagramWindow(CRavixtDoc* document, const char* title) {
+  IDiagramWindow* window = m_app.OpenDiagramDocument(document);
+  if (!window) {
     delete document;
     return nullptr;
   }
-  diagrams->InitialUpdateFrame(frame, document, TRUE);
   document->SetTitle(title);
-  frame->SetWindowText(title);
-  return frame;
+  return window;
 }
 
 CFrameWnd* CResultLogs::OpenResultDiagram(CRavixtDoc* document, long lastRow, const char* startText,
@@ -357,22 +342,21 @@ CFrameWnd* CResultLogs::OpenResultDiagram(CRavixtDoc* document, long lastRow, co
   document->m_lastDataRow = lastRow;
   document->m_startText = startText;
   document->m_log = 1;
-  CFrameWnd* frame = OpenDiagramFrame(document, fileName);
-  if (!frame) return nullptr;
-  SetHeaderCell(*document, 0, 0, fileName);
-  SetHeaderCell(*document, 1, 0, "Time");
-  SetHeaderCell(*document, 1, 1, "Load(%)");
-  frame->RecalcLayout();
-  SizeFrame(frame, 500, 300);
-  SizeFrame(frame, 550, 360);
-  frame->RecalcLayout();
-  return frame;
+  IDiagramWindow* window = OpenDiagramWindow(document, fileName);
+  if (!window) return nullptr;
+  window->SetCellText(0, 0, fileName);
+  window->SetCellText(1, 0, "Time");
+  window->SetCellText(1, 1, "Load(%)");
+  window->LayOutPanes();
+  SizeFrame(window->Frame(), 500, 300);
+  SizeFrame(window->Frame(), 550, 360);
+  window->LayOutPanes();
+  return window->Frame();
 }
 
 CFrameWnd* CResultLogs::ShowSpDiagram(const TSpReaders& readers, const char* fileName) {
-  if (!m_app.m_diagramTemplate) return nullptr;
   TWaitCursor wait;
-  CRavixtDoc* document = static_cast<CRavixtDoc*>(m_app.m_diagramTemplate->CreateNewDocument());
+  CRavixtDoc* document = m_app.NewDiagramDocument();
   if (!document) return nullptr;
   CString startText;
   long row = 2;
@@ -386,9 +370,8 @@ CFrameWnd* CResultLogs::ShowSpDiagram(const TSpReaders& readers, const char* fil
 }
 
 CFrameWnd* CResultLogs::ShowCpDiagram(const TCpReaders& readers, const char* fileName) {
-  if (!m_app.m_diagramTemplate) return nullptr;
   TWaitCursor wait;
-  CRavixtDoc* document = static_cast<CRavixtDoc*>(m_app.m_diagramTemplate->CreateNewDocument());
+  CRavixtDoc* document = m_app.NewDiagramDocument();
   if (!document) return nullptr;
   CString startText;
   long row = 2;

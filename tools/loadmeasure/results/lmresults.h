@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "lmcpload.h"
+#include "lmdoc.h"
 #include "lmframe.h"
 #include "lmhandler.h"
 #include "lmspload.h"
 #include "winfw.h"
 
-class CRavixtDoc;
 
 typedef std::vector<std::unique_ptr<CSpLoadResultReader>> TSpReaders;
 typedef std::vector<std::unique_ptr<CCpLoadResultReader>> TCpReaders;
@@ -58,11 +58,9 @@ class CResultLogs : public IResultLogCommands, public IResultFileFetch {
 
  private:
   CString ModelFolder() const;
-  // A frame of the diagram template for the document, updated; null (the
-  // document deleted) when it could not be made.
-  CFrameWnd* OpenDiagramFrame(CRavixtDoc* document, const char* title);
-  // The header cells through the window's value grid view.
-  static void SetHeaderCell(CRavixtDoc& document, long row, int column, const char* text);
+  // The application's diagram window for the document under the title;
+  // null (the document deleted) when it could not be made.
+  IDiagramWindow* OpenDiagramWindow(CRavixtDoc* document, const char* title);
 
   CRavixtApp& m_app;
   CMeasurementHandler* m_handler;

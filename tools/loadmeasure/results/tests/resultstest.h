@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frametest.h"
+#include "lmchildfrm.h"
 #include "lmdoc.h"
 #include "lmfiledoc.h"
 #include "lmresults.h"
@@ -18,6 +19,7 @@
 class TResultsApp : public CRavixtApp {
  public:
   CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
+  CDocTemplate::FrameMaker DiagramFrameMaker() override { return WfNew<CChildFrame, CFrameWnd>; }
   TFileAnalysisKinds FileAnalysisKinds() override {
     return {WfNew<CFileDoc, CDocument>, WfNew<CFileConfFrame, CFrameWnd>, WfNew<CTreeListViewM, CView>};
   }

@@ -123,7 +123,10 @@ TEST_F(LogsTest, AMeasurementLogGivesALogDiagram) {
   EXPECT_EQ("2001-05-03 12:30", Cell(diagram, 4, 0));
   EXPECT_EQ("7", Cell(diagram, 4, 1));
   EXPECT_EQ("", Cell(diagram, 5, 0));
-  EXPECT_EQ(1, static_cast<CRavixtView*>(diagram->GetView(0))->GetSeriesCount());
+  CChildFrame* window = dynamic_cast<CChildFrame*>(frame);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(1, window->ChartView()->GetSeriesCount());
+  EXPECT_STREQ("2001-05-03 12:30", window->GridView()->GetCellText(4, 0));
 }
 
 // A log of a measurement that got no value: its name only, or no samples.
