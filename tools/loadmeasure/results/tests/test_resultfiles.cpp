@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linktest.h"
+#include "lmbrowserres.h"
 #include "lmcpload.h"
 #include "lmmeasureres.h"
 #include "measuretest.h"
@@ -285,6 +286,85 @@ TEST_F(ResultFilesTest, AnOfflineMeasurementsSaveLogFetchesItsResults) {
   EXPECT_TRUE(Holds(log, "2001-05-03 12:00,42\r\n2001-05-03 12:15,43\r\n")) << log;
   EXPECT_EQ(1, measurement->IsSaved());
   handler.DeleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+// Picks a file in the I/O group's open dialog from another thread, as the
+// operator types it: the volume, then the file.
+class TBrowserPick {
+ public:
+  TBrowserPick(const char* caption, const char* volume, const char* file)
+      : m_caption(caption), m_volume(volume), m_file(file) {
+    m_thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~TBrowserPick() {
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+  }
+  bool picked = false;
+
+ private:
+  static DWORD WINAPI Main(void* self) {
+    static_cast<TBrowserPick*>(self)->Run();
+    return 0;
+  }
+  void Run() {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !dialog; ++i) {
+      dialog = FindWindowA("#32770", m_caption.c_str());
+      if (!dialog || !IsWindowVisible(dialog)) dialog = nullptr, Sleep(100);
+    }
+    if (!dialog) return;
+    for (const std::string& name : {m_volume, m_file}) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(GetDlgItem(dialog, IDC_BROWSER_NAME), WM_SETTEXT, 0, (LPARAM)name.c_str(), SMTO_NORMAL,
+                          10000, &ignored);
+      SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_OPEN, BN_CLICKED), 0, SMTO_NORMAL, 10000,
+                          &ignored);
+    }
+    picked = !IsWindow(dialog);
+  }
+  std::string m_caption, m_volume, m_file;
+  HANDLE m_thread;
+};
+
+// The frame's command: the file table, the pick, the transfer and the
+// diagram; a sub-mode that cannot be entered ends it with no "END;".
+TEST_F(ResultFilesTest, ALogFromTheRavixOpensAsADiagram) {
+  Open();
+  int before = WindowCount();
+  {
+    TBrowserPick pick("Open log from Ravix", "VOL1", "RESSP1");
+    DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
+    app.m_frame.SendMessage(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX);
+    EXPECT_TRUE(errors.Texts().empty());
+  }
+  EXPECT_TRUE(sent.InOrder({"INMCT:SPG=0;", "INFIP;", "END;", "INMCT:SPG=0;", "INFIP:FILE=RESSP1;", "END;",
+                            "IOFAT:FILE=RESSP1-1,NF;", "IOFAT:FILE=RESSP1-2,NF;"}));
+  ASSERT_EQ(before + 1, WindowCount());
+  // A file without results is reported.
+  {
+    TBrowserPick pick("Open log from Ravix", "VOL1", "RESEMPTY");
+    DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
+    app.m_frame.SendMessage(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX);
+    ASSERT_EQ(1u, errors.Texts().size());
+    EXPECT_TRUE(Holds(errors.Texts()[0], "The file RESEMPTY does not contain any mesaurements data.")) << errors.Texts()[0];
+  }
+  EXPECT_EQ(before + 1, WindowCount());
+}
+
+TEST_F(ResultFilesTest, NoSubModeNoListing) {
+  options.ioGroup.spgs = {1};  // no SPG 0
+  Open();
+  DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
+  app.m_frame.SendMessage(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX);
+  ASSERT_EQ(1u, errors.Texts().size());
+  EXPECT_TRUE(Holds(errors.Texts()[0], "Could not enter submode")) << errors.Texts()[0];
+  EXPECT_FALSE(sent.SentAny("END"));
+  EXPECT_FALSE(sent.SentAny("INFIP"));
 }
 
 }  // namespace
