@@ -354,36 +354,41 @@ CFrameWnd* CResultLogs::OpenResultDiagram(CRavixtDoc* document, long lastRow, co
   return window->Frame();
 }
 
-CFrameWnd* CResultLogs::ShowSpDiagram(const TSpReaders& readers, const char* fileName) {
+CFrameWnd* CResultLogs::ShowSamples(const std::vector<TSample>& samples, const char* fileName) {
   TWaitCursor wait;
   CRavixtDoc* document = m_app.NewDiagramDocument();
   if (!document) return nullptr;
-  CString startText;
   long row = 2;
+  for (const TSample& sample : samples) SetDiagramRow(*document, row++, sample.time, sample.load);
+  return OpenResultDiagram(document, row - 1, samples.empty() ? CString() : samples[0].time, fileName);
+}
+
+namespace {
+
+CString MinuteText(BOOL converted, const CTime& when) { return converted ? when.Format("%Y-%m-%d %H:%M") : CString(); }
+
+}  // namespace
+
+CFrameWnd* CResultLogs::ShowSpDiagram(const TSpReaders& readers, const char* fileName) {
+  std::vector<TSample> samples;
   for (const auto& reader : readers) {
     CTime when;
-    CString time = ParseLongDateTime(reader->m_date, reader->m_time, when) ? when.Format("%Y-%m-%d %H:%M") : CString();
-    if (row == 2) startText = time;
-    SetDiagramRow(*document, row++, time, reader->m_cl);
+    BOOL converted = ParseLongDateTime(reader->m_date, reader->m_time, when);
+    samples.push_back({MinuteText(converted, when), reader->m_cl});
   }
-  return OpenResultDiagram(document, row - 1, startText, fileName);
+  return ShowSamples(samples, fileName);
 }
 
 CFrameWnd* CResultLogs::ShowCpDiagram(const TCpReaders& readers, const char* fileName) {
-  TWaitCursor wait;
-  CRavixtDoc* document = m_app.NewDiagramDocument();
-  if (!document) return nullptr;
-  CString startText;
-  long row = 2;
+  std::vector<TSample> samples;
   for (const auto& reader : readers) {
     CTime when;
-    CString time = ParseShortDateTime(reader->m_date, reader->m_time, when) ? when.Format("%Y-%m-%d %H:%M") : CString();
-    if (row == 2) startText = time;
+    BOOL converted = ParseShortDateTime(reader->m_date, reader->m_time, when);
     CString load;
     IntToText(reader->m_load, load, FALSE);
-    SetDiagramRow(*document, row++, time, load);
+    samples.push_back({MinuteText(converted, when), load});
   }
-  return OpenResultDiagram(document, row - 1, startText, fileName);
+  return ShowSamples(samples, fileName);
 }
 
 // ------------------------------------------------------------ result files

@@ -58,6 +58,12 @@ class CResultLogs : public IResultLogCommands, public IResultFileFetch {
 
  private:
   CString ModelFolder() const;
+  // A result diagram of the samples (time texts of minutes, load texts)
+  // from row 2 on, started at the first.
+  struct TSample {
+    CString time, load;
+  };
+  CFrameWnd* ShowSamples(const std::vector<TSample>& samples, const char* fileName);
   // The application's diagram window for the document under the title;
   // null (the document deleted) when it could not be made.
   IDiagramWindow* OpenDiagramWindow(CRavixtDoc* document, const char* title);

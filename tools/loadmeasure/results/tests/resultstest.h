@@ -60,6 +60,20 @@ class TResultsTest : public ::testing::Test {
     return (const char*)document->m_valueGrid.GetCellText(row, column);
   }
 
+  // A diagram of a log or a result file: its flag, last row, start,
+  // title and header cells.
+  static void ExpectLogDiagram(CRavixtDoc* diagram, int lastRow, const char* start, const char* title,
+                               const char* heading) {
+    ASSERT_TRUE(diagram);
+    EXPECT_EQ(1, diagram->m_log);
+    EXPECT_EQ(lastRow, diagram->m_lastDataRow);
+    EXPECT_STREQ(start, diagram->m_startText);
+    EXPECT_STREQ(title, diagram->GetTitle());
+    EXPECT_EQ(heading, Cell(diagram, 0, 0));
+    EXPECT_EQ("Time", Cell(diagram, 1, 0));
+    EXPECT_EQ("Load(%)", Cell(diagram, 1, 1));
+  }
+
   TResultsApp app;
   int number = 0;
   CResultLogs logs{app, nullptr, [this] { return ++number; }};

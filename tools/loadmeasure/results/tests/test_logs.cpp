@@ -32,27 +32,25 @@ std::string WriteLog(const char* name, const std::string& text) {
 
 class LogsTest : public TResultsTest {
  protected:
-  CFrameWnd* ReadMeasurement(const std::string& text, std::vector<std::string>* errors = nullptr) {
-    std::string path = WriteLog("measurement.log", text);
+  // The log read by the reader from a file of the name, the texts of the
+  // boxes of the caption kept.
+  CFrameWnd* Read(CFrameWnd* (CResultLogs::*reader)(FILE*, const char*), const char* name, const char* caption,
+                  const std::string& text, std::vector<std::string>* errors) {
+    std::string path = WriteLog(name, text);
     FILE* file = fopen(path.c_str(), "rt");
     EXPECT_TRUE(file);
     if (!file) return nullptr;
-    DialogAnswerer boxes({}, IDOK, "RavixTool - Information", {nullptr, 60000});
-    CFrameWnd* frame = logs.ReadMeasurementLog(file, "measurement.log");
+    DialogAnswerer boxes({}, IDOK, caption, {nullptr, 60000});
+    CFrameWnd* frame = (logs.*reader)(file, name);
     fclose(file);
     if (errors) *errors = boxes.Texts();
     return frame;
   }
+  CFrameWnd* ReadMeasurement(const std::string& text, std::vector<std::string>* errors = nullptr) {
+    return Read(&CResultLogs::ReadMeasurementLog, "measurement.log", "RavixTool - Information", text, errors);
+  }
   CFrameWnd* ReadAnalysis(const std::string& text, std::vector<std::string>* errors = nullptr) {
-    std::string path = WriteLog("analysis.log", text);
-    FILE* file = fopen(path.c_str(), "rt");
-    EXPECT_TRUE(file);
-    if (!file) return nullptr;
-    DialogAnswerer boxes({}, IDOK, "RavixTool - Open Log file", {nullptr, 60000});
-    CFrameWnd* frame = logs.ReadAnalysisLog(file, "analysis.log");
-    fclose(file);
-    if (errors) *errors = boxes.Texts();
-    return frame;
+    return Read(&CResultLogs::ReadAnalysisLog, "analysis.log", "RavixTool - Open Log file", text, errors);
   }
   static CFileDoc* Analysis(CFrameWnd* frame) {
     CMDIChildWnd* child = dynamic_cast<CMDIChildWnd*>(frame);
@@ -112,14 +110,8 @@ TEST_F(LogsTest, AMeasurementLogGivesALogDiagram) {
   CFrameWnd* frame =
       ReadMeasurement(std::string(kHead) + "2001-05-03 12:00,57\n2001-05-03 12:15,61\n2001-05-03 12:30,7\n");
   CRavixtDoc* diagram = Diagram(frame);
+  ExpectLogDiagram(diagram, 4, "2001-05-03 11:45", "measurement.log", "CP Load 1");
   ASSERT_TRUE(diagram);
-  EXPECT_EQ(1, diagram->m_log);
-  EXPECT_EQ(4, diagram->m_lastDataRow);
-  EXPECT_STREQ("2001-05-03 11:45", diagram->m_startText);
-  EXPECT_STREQ("measurement.log", diagram->GetTitle());
-  EXPECT_EQ("CP Load 1", Cell(diagram, 0, 0));
-  EXPECT_EQ("Time", Cell(diagram, 1, 0));
-  EXPECT_EQ("Load(%)", Cell(diagram, 1, 1));
   EXPECT_EQ("2001-05-03 12:30", Cell(diagram, 4, 0));
   EXPECT_EQ("7", Cell(diagram, 4, 1));
   EXPECT_EQ("", Cell(diagram, 5, 0));
