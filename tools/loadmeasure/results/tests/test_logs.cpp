@@ -270,9 +270,10 @@ TEST_F(LogsTest, TheOpenCommandPicksTheReaderByTheFirstLine) {
   std::string empty = WriteLog("cmd3.log", "");
   {
     DialogAnswerer open({{IDOK, empty}}, IDCANCEL, "RavixTool - Open Log file", {nullptr, 60000});
-    BoxWatcher others;
+    DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
     app.m_frame.SendMessage(WM_COMMAND, ID_FILE_OPEN_LOG);
     EXPECT_EQ(1u, open.Used());
+    EXPECT_EQ(0u, errors.Used());
   }
   EXPECT_EQ(before + 2, WindowCount());
 }

@@ -241,16 +241,18 @@ TEST_F(ResultFilesTest, ACpResultFileGivesItsLoadsAsNumbers) {
 // A file without result printouts: nothing to hand over, which is no
 // failure on a Ravix 20 node only.
 TEST_F(ResultFilesTest, AnEmptyResultFileIsSuccessOnARavix20Node) {
-  for (int ravix : {20, 11}) {
+  for (int ravix : {11, 20}) {
     SCOPED_TRACE(ravix);
     Open(ravix);
     TTestMeasurement measurement("CP Load 9", MEASUREMENT_CP_LOAD, 1, "RESEMPTY", 0);
     DialogAnswerer boxes({}, IDOK, "Ravixtool", {nullptr, 60000});
-    BoxWatcher errors;
+    DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
     EXPECT_EQ(ravix == 20 ? 1 : 0, logs.OpenMeasurementLog(&measurement));
     EXPECT_TRUE(sent.SentAny("IOFAT:FILE=RESEMPTY-1,NF"));
-    EXPECT_EQ(ravix == 20 ? 0u : 1u, boxes.Used());
-    if (ravix == 11) EXPECT_EQ("File empty or unknown file format", boxes.Texts()[0]);
+    EXPECT_EQ(0u, errors.Used());
+    std::vector<std::string> texts = boxes.Texts();
+    EXPECT_EQ(ravix == 20 ? std::vector<std::string>{} : std::vector<std::string>{"File empty or unknown file format"},
+              texts);
     app.m_link->CloseChannel();
     emulator.Stop();
   }
