@@ -349,6 +349,14 @@ TEST_F(ResultFilesTest, ALogFromTheRavixOpensAsADiagram) {
     ASSERT_EQ(1u, errors.Texts().size());
     EXPECT_TRUE(Holds(errors.Texts()[0], "The file RESEMPTY does not contain any mesaurements data.")) << errors.Texts()[0];
   }
+  // A transfer that fails shows its error and opens nothing.
+  {
+    TBrowserPick pick("Open log from Ravix", "VOL1", "RESBARE");
+    DialogAnswerer errors({}, IDOK, "RavixTool - Information", {nullptr, 60000});
+    app.m_frame.SendMessage(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX);
+    ASSERT_EQ(1u, errors.Texts().size());
+    EXPECT_TRUE(Holds(errors.Texts()[0], "RESBARE is not a valid measurementfile.")) << errors.Texts()[0];
+  }
   EXPECT_EQ(before + 1, WindowCount());
 }
 
