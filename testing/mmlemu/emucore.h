@@ -206,6 +206,9 @@ class TMmlConnection {
   // The commands of an SPG's measurement sub-mode that change its traffic
   // recording: false when the verb is not one of them.
   bool IoGroupRecording(const std::string& verb, const char* parameters);
+  // IOFAT:FILE=s,NF; of a listed subfile (ioresults.cpp): false when the
+  // command is not that form.
+  bool IoGroupResultFile(const std::string& verb, const char* parameters);
   bool IoGroupHasRecordingFile(const char* base) const;
   bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
   // The release key: the session ends, and what was ordered is printed.

@@ -202,6 +202,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(refusal.fault, refusal.reason.c_str());
       return true;
     }
+  if (IoGroupResultFile(verb, parameters)) return true;
   if (IoGroupTables(verb, parameters, alive)) return true;
   if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;
   if (IoGroupMedia(verb, parameters, alive)) return true;

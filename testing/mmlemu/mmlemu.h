@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ struct TMmlIoFile {
   std::string type = "SEQ";
   int rlength = 80, blk = 8, size = 100, exp = 50;
   std::vector<std::string> subfiles;
+  // What IOFAT:FILE=s,NF; prints of a subfile s in its reply, line by
+  // line (by the subfile's name; one not given prints nothing): the
+  // results an off-line measurement recorded there (see MmlSpResultLines).
+  std::map<std::string, std::vector<std::string>> subfileContents;
   // An infinite sequential file (IOIFP, IOIFR) with these figures.
   bool infinite = false;
   int maxSize = 100, maxTime = 60;
@@ -222,6 +227,15 @@ struct TMmlNodePair {
   std::string statusEx = "WO", statusSb = "WO", stateEx = "EX", stateSb = "SB", hdState = "OK";
 };
 
+// The printouts a result file holds, line by line: an SP load result
+// (date yyyy-mm-dd, time hhmm, CPU load as printed), a CP load result
+// (date yymmdd, time hhmm) and the notice of a recording instance the
+// operator deleted.
+std::vector<std::string> MmlSpResultLines(int trg, const char* date, const char* time, int rpl, int nrp, int cm,
+                                          const char* load);
+std::vector<std::string> MmlCpResultLines(int mp, const char* date, const char* time, int rpl, int nrp, int load);
+std::vector<std::string> MmlDeletedRecordingLines();
+
 // The I/O-group mode: the verbs below are answered from this model in
 // place of the command table (whose verbs still work for the rest).
 //   IMLIT:SPG=n; INMCT:SPG=n;  enter the sub-mode of an SPG: subPrompt
@@ -235,6 +249,8 @@ struct TMmlNodePair {
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
 //   IMHWP; ILRGP; ILTTP;      also in an SPG's sub-mode, with the groups
 //                             and time tables of that SPG only
+//   IOFAT:FILE=s,NF;          a subfile's result printouts in the reply,
+//                             ended by "*END" (either mode)
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
 //                             result, the file's contents after a line
 //                             with the command) follows the next release

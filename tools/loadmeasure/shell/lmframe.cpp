@@ -64,6 +64,8 @@ ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateFileAnalysis)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 ON_COMMAND(ID_TOOLS_CLOCK_SYNCH, OnClockSynch)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_CLOCK_SYNCH, OnUpdateFileAnalysis)
+ON_COMMAND(ID_FILE_OPEN_LOG, OnOpenLogFromDisk)
+ON_COMMAND(ID_FILE_OPEN_LOG_RAVIX, OnOpenLogFromRavix)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
@@ -329,6 +331,11 @@ void CMainFrame::OnFileAnalysis() {
 
 void CMainFrame::OnUpdateFileAnalysis(CCmdUI* ui) {
   ui->Enable(m_link && m_link->GetSource() != nullptr && !m_opening && !m_app.m_busy);
+}
+
+void CMainFrame::OnOpenLogFromRavix() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX)) return;
+  m_resultLogs->OpenLogFromRavix();
 }
 
 void CMainFrame::OnPreferences() { m_settings.DoModal(); }

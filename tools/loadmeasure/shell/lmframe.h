@@ -94,6 +94,21 @@ class TNullFileAnalysisCommand : public IFileAnalysisCommand {
   void RunFileAnalysis() override {}
 };
 
+// The "File" menu's result logs: a measurement or file-analysis log from
+// disk, and a result file from the I/O group. Until the program gives
+// them, the commands do nothing.
+class IResultLogCommands {
+ public:
+  virtual ~IResultLogCommands() {}
+  virtual void OpenLogFromDisk() = 0;
+  virtual void OpenLogFromRavix() = 0;
+};
+class TNullResultLogCommands : public IResultLogCommands {
+ public:
+  void OpenLogFromDisk() override {}
+  void OpenLogFromRavix() override {}
+};
+
 // The measurement handler as the application holds it for the whole run:
 // it takes the load results the link receives. The measurement module,
 // above the shell, makes it.
@@ -173,6 +188,7 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
     m_definitions = definitions ? definitions : &m_nullDefinitions;
   }
   void SetFileAnalysis(IFileAnalysisCommand* command) { m_fileAnalysis = command ? command : &m_nullFileAnalysis; }
+  void SetResultLogs(IResultLogCommands* logs) { m_resultLogs = logs ? logs : &m_nullResultLogs; }
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -195,6 +211,9 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnFileAnalysis();
   // A channel open, not opening, and no command running.
   void OnUpdateFileAnalysis(CCmdUI* ui);
+  void OnOpenLogFromDisk() { m_resultLogs->OpenLogFromDisk(); }
+  // Put off while the open sequence runs, as the file analysis.
+  void OnOpenLogFromRavix();
   void OnCloseSession();
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
@@ -224,6 +243,8 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   IMeasurementDefinition* m_definitions = &m_nullDefinitions;
   TNullFileAnalysisCommand m_nullFileAnalysis;
   IFileAnalysisCommand* m_fileAnalysis = &m_nullFileAnalysis;
+  TNullResultLogCommands m_nullResultLogs;
+  IResultLogCommands* m_resultLogs = &m_nullResultLogs;
 };
 
 // One open diagram: its child frame and the identifier the list window

@@ -125,6 +125,7 @@
 #define ID_WINDOW_MEASUREMENT_LIST 32944
 // The tool bar's commands that the menus do not carry yet.
 #define ID_FILE_OPEN_LOG 32798
+#define ID_FILE_OPEN_LOG_RAVIX 32856
 #define ID_FILE_ANALYSIS 32777
 #define ID_TOOL_MEASUREMENT_LIST 32894
 #define ID_TOOL_CONSOLE 32896
