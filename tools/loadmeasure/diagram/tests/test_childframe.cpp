@@ -313,13 +313,19 @@ TEST_F(ChildFrameTest, AMeasurementsDiagramFromTheListShowsItsLiveValues) {
   EXPECT_STREQ("61", frame->GetCellText(3, 1));
   EXPECT_EQ(4, frame->GridView()->GetRowCount());
   EXPECT_EQ(2u, XrtDataPoints(frame->ChartView()->GetData(), 0).size());
-  // Asked again, the list raises the window it has.
+  // Asked again while another diagram is on top, the list raises the
+  // window it has.
+  TShown* other = Running("MP5");
+  ASSERT_TRUE(documents.OpenDiagram(list.NextDiagramNumber(), {other}, other->GetTitle()));
+  EXPECT_NE(frame, app.m_frame.MDIGetActive());
+  Select({"MP4"});
   {
     BoxWatcher boxes;
     list.SendMessage(WM_COMMAND, ID_LIST_DIAGRAM);
     EXPECT_EQ(1u, boxes.Used());
   }
-  EXPECT_EQ(1u, app.m_diagrams.size());
+  EXPECT_EQ(2u, app.m_diagrams.size());
+  EXPECT_EQ(frame, app.m_frame.MDIGetActive());
   (void)start;
 }
 

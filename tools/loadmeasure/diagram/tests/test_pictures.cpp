@@ -24,7 +24,7 @@ TEST(DiagramPictures, DISABLED_Pictures) {
   app.AddTemplates();
   ASSERT_TRUE(LoadFrameWithModels(app.m_frame));
   app.m_pMainWnd = &app.m_frame;
-  app.m_frame.MoveWindow(16, 16, 700, 460);
+  app.m_frame.MoveWindow(16, 16, 780, 520);
   app.m_frame.ShowWindow(SW_SHOW);
   if (HWND splash = FindSplash()) SendMessageA(splash, WM_TIMER, 1, 0);
 
@@ -47,7 +47,7 @@ TEST(DiagramPictures, DISABLED_Pictures) {
   window->SetCellText(0, 0, "CP Load 1");
   window->SetCellText(1, 0, "Time");
   window->SetCellText(1, 1, "Load(%)");
-  window->Frame()->SetWindowPos(nullptr, 0, 0, 640, 380, SWP_NOZORDER | SWP_NOMOVE);
+  window->Frame()->SetWindowPos(nullptr, 0, 0, 720, 380, SWP_NOZORDER);
   window->LayOutPanes();
   window->Frame()->UpdateWindow();
   ShotSettle();

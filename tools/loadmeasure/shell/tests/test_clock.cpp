@@ -190,6 +190,32 @@ TEST_F(ClockTest, ARefusedReadingIsALostConnection) {
   EXPECT_TRUE(TClockStandIn::Calls().empty());
 }
 
+// The command wants an open channel that no command is using.
+TEST_F(ClockTest, EnabledWithAChannelAndNoCommandRunning) {
+  Open({{"261220", "101500"}});
+  struct TState : CCmdUI {
+    void Enable(BOOL on) override {
+      enabled = on;
+      m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int) override {}
+    void SetText(const char*) override {}
+    BOOL enabled = -1;
+  };
+  auto enabled = [&] {
+    TState state;
+    state.m_nID = ID_TOOLS_CLOCK_SYNCH;
+    state.DoUpdate(&app.m_frame, FALSE);
+    return state.enabled;
+  };
+  EXPECT_TRUE(enabled());
+  app.m_busy = 1;
+  EXPECT_FALSE(enabled());
+  app.m_busy = 0;
+  app.m_link->CloseChannel();
+  EXPECT_FALSE(enabled());
+}
+
 // The dialog on its own: both clocks, the tips when the setting asks for
 // them, and "&Help" at its context.
 TEST(ClockDialog, ShowsBothClocksWithTipsAndHelp) {
