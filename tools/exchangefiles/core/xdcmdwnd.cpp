@@ -42,6 +42,12 @@ COpResult CCommandWnd::Send() {
   char text[1024] = "";
   ::GetDlgItemTextA(m_hWnd, kCommand, text, sizeof text);
   if (!text[0]) return COpResult(kOpOk);
+  // A line sent inside a running operation would be answered in its place.
+  if (m_session && m_session->IsBusy()) {
+    COpResult busy(kOpBusy);
+    ::MessageBoxA(m_hWnd, busy.CStr(), "Xferdesk", MB_OK | MB_ICONEXCLAMATION);
+    return busy;
+  }
   // CB_FINDSTRING matches the beginnings of the entries, case-blind.
   HWND list = ::GetDlgItem(m_hWnd, kCommand);
   if (::SendMessageA(list, CB_FINDSTRING, (WPARAM)-1, (LPARAM)text) == CB_ERR)

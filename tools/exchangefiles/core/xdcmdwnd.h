@@ -17,7 +17,8 @@ class CCommandWnd : public CDialog {
   // Made at the stored corner, its size kept, and shown.
   BOOL Create(CWnd* parent);
   // The text of the command edit: listed unless an entry begins with it,
-  // then sent; a failure's text in a box.
+  // then sent; a failure's text in a box. While the session runs an
+  // operation nothing is listed or sent (10).
   COpResult Send();
 
  protected:

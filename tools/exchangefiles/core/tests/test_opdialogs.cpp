@@ -304,10 +304,19 @@ TEST(CommandWindow, SendsEachLineAndListsItOnce) {
   EXPECT_EQ(1, count("INM"));
   EXPECT_EQ(1, count("inmct"));
   EXPECT_EQ(1, count("END;"));
-  // An empty edit sends nothing.
+  // An empty edit sends nothing, nor does a line while an operation runs.
   size_t sent = peer.Sent().size();
   SetText(wnd->m_hWnd, CCommandWnd::kCommand, "");
   EXPECT_EQ(0, wnd->Send().Code());
+  CMMLChannelSession& session = dynamic_cast<CMMLChannelSession&>(frame->GetSession());
+  ASSERT_TRUE(session.BeginOperation());
+  SetText(wnd->m_hWnd, CCommandWnd::kCommand, "DPWSP;");
+  EXPECT_EQ(10, wnd->Send().Code());
+  session.EndOperation();
+  ASSERT_EQ(1u, boxes.Texts().size());
+  EXPECT_EQ(COpResult::StandardText(10), boxes.Texts()[0]);
+  EXPECT_EQ(2, Entries(*wnd)) << "not listed";
+  Sleep(300);
   EXPECT_EQ(sent, peer.Sent().size());
   Click(wnd->m_hWnd, CCommandWnd::kRelease);
   Click(wnd->m_hWnd, CCommandWnd::kConnect);
