@@ -231,7 +231,7 @@ struct TMmlNodePair {
 //   ILRGP; ILRGP:TRG=ALL;     recording groups;  ILTTP; their time tables
 //   PLSMP;                    MPs with states;   TRTSP; their schedules
 //   TRIDP;                    the recording identity (the first MP)
-//   CACLP;                    the exchange's clock
+//   CACLP;                    the exchange's clock (clockReadings)
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
 //   IMHWP; ILRGP; ILTTP;      also in an SPG's sub-mode, with the groups
 //                             and time tables of that SPG only
@@ -348,6 +348,10 @@ struct TMmlIoGroupOptions {
   std::string transferResult;
   // The type text of IMHWP; empty: "RAVIX " and the ravix number.
   std::string hardwareType;
+  // The clock readings CACLP prints, date and time as printed (YYMMDD,
+  // HHMMSS), one a command on a connection and the last again once they
+  // are used up; none: the PC's clock.
+  std::vector<std::pair<std::string, std::string>> clockReadings;
   // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
   // BLOCKED", without any change: an exchange that refuses a step.
   std::vector<std::string> refusedVerbs;
@@ -359,6 +363,8 @@ struct TMmlIoGroupOptions {
   DWORD slowMs = 0;
   // Not empty: only the slow verb's answer about this file (FILE=) waits.
   std::string slowFile;
+  // Not empty: this verb (e.g. "END") closes the connection unanswered.
+  std::string closeVerb;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.

@@ -63,7 +63,7 @@ class CFileConfFrame : public CMDIChildWnd {
 };
 
 // The application's file-analysis documents, as the measurement handler's
-// exit questions see them; the diagram half answers nothing yet.
+// exit questions see them; the diagrams are the diagram module's.
 class CAnalysisDocuments : public TNullMeasurementDocuments {
  public:
   explicit CAnalysisDocuments(std::vector<CDocument*>& documents) : m_documents(documents) {}

@@ -8,6 +8,7 @@
 
 #include "lmframe.h"
 #include "lmdefinitions.h"
+#include "lmdiagrams.h"
 #include "lmfiledoc.h"
 #include "lmfilecommand.h"
 #include "lmhandler.h"
@@ -106,6 +107,7 @@ class CRavixtProgram : public CRavixtApp {
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
   CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
+  CDocTemplate::FrameMaker DiagramFrameMaker() override { return WfNew<CChildFrame, CFrameWnd>; }
   TFileAnalysisKinds FileAnalysisKinds() override {
     return {WfNew<CFileDoc, CDocument>, WfNew<CFileConfFrame, CFrameWnd>, WfNew<CTreeListViewM, CView>};
   }
@@ -169,7 +171,8 @@ class CRavixtProgram : public CRavixtApp {
   std::unique_ptr<TSession> m_session;
   std::unique_ptr<CFileAnalysisCommand> m_fileAnalysis;
   TSessionHost m_sessionHost{*this, m_listShow};
-  CAnalysisDocuments m_documents{m_fileAnalysisDocs};
+  CAnalysisDocuments m_analysisDocuments{m_fileAnalysisDocs};
+  CDiagramDocuments m_documents{m_analysisDocuments, *this};
   // Numbered by the list window's counter, which the diagrams share.
   CAnalysisResultWindow m_resultWindow{m_frame, [this] { return m_list ? m_list->NextDiagramNumber() : 0; }};
 };

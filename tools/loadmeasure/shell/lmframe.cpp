@@ -1,6 +1,7 @@
 // The application object and the main frame of the load-measurement program.
 #include "lmframe.h"
 
+#include "lmclockres.h"
 #include "lmdoc.h"
 
 
@@ -61,6 +62,8 @@ ON_COMMAND(ID_SP_LOAD, OnSpLoad)
 ON_COMMAND(ID_FILE_ANALYSIS, OnFileAnalysis)
 ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateFileAnalysis)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+ON_COMMAND(ID_TOOLS_CLOCK_SYNCH, OnClockSynch)
+ON_UPDATE_COMMAND_UI(ID_TOOLS_CLOCK_SYNCH, OnUpdateFileAnalysis)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
@@ -343,14 +346,33 @@ END_MESSAGE_MAP()
 void CRavixtApp::OnAppAbout() { CAboutDlg().DoModal(); }
 
 void CRavixtApp::AddTemplates() {
-  // The diagram window is a plain child frame until its own is made.
-  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>,
-                                            WfNew<CMDIChildWnd, CFrameWnd>, DiagramViewMaker());
+  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>, DiagramFrameMaker(),
+                                            DiagramViewMaker());
   AddDocTemplate(m_diagramTemplate);
   if ((m_listTemplate = NewMeasurementListTemplate())) AddDocTemplate(m_listTemplate);
   TFileAnalysisKinds kinds = FileAnalysisKinds();
   m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, kinds.document, kinds.frame, kinds.view);
   AddDocTemplate(m_fileAnalysisTemplate);
+}
+
+CRavixtDoc* CRavixtApp::NewDiagramDocument() {
+  return m_diagramTemplate ? static_cast<CRavixtDoc*>(m_diagramTemplate->CreateNewDocument()) : nullptr;
+}
+
+IDiagramWindow* CRavixtApp::OpenDiagramDocument(CRavixtDoc* document) {
+  if (!document || !m_diagramTemplate || !m_frame.m_hWnd) return nullptr;
+  CFrameWnd* frame =
+      m_diagramTemplate->CreateNewFrame(document, &m_frame, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
+  IDiagramWindow* window = dynamic_cast<IDiagramWindow*>(frame);
+  if (!window) {
+    // A frame of another kind: it must not take the document with it.
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) child->m_bAutoDelete = FALSE;
+    if (frame) frame->DestroyWindow();
+    delete frame;
+    return nullptr;
+  }
+  m_diagramTemplate->InitialUpdateFrame(frame, document, TRUE);
+  return window;
 }
 
 // Appended to, never read; a file that cannot be opened is passed over.

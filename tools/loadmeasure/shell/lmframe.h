@@ -100,6 +100,8 @@ class TNullFileAnalysisCommand : public IFileAnalysisCommand {
 class IMeasurementHandler : public ILoadResultTaker {};
 
 class CRavixtApp;
+class CRavixtDoc;
+class IDiagramWindow;
 
 // The printout model files the frame checks at its creation, in the
 // order of the exchange link's table.
@@ -197,6 +199,9 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
   void OnHelpContents();
+  // "&Clock synch...": the I/O group's clock beside the PC's, and the PC's
+  // set to it when asked (lmclock.cpp).
+  void OnClockSynch();
 
  private:
   BOOL CreateBars();
@@ -244,6 +249,15 @@ class CRavixtApp : public CWinApp {
   virtual CSingleDocTemplate* NewMeasurementListTemplate() { return nullptr; }
   // The diagram window's view; the program's is the chart view.
   virtual CDocTemplate::ViewMaker DiagramViewMaker() { return WfNew<CView, CView>; }
+  // The diagram window's frame; the program's is the diagram child frame.
+  virtual CDocTemplate::FrameMaker DiagramFrameMaker() { return WfNew<CMDIChildWnd, CFrameWnd>; }
+  // A document of the diagram template, the caller's until a window shows
+  // it (its window then closes it with its last view).
+  CRavixtDoc* NewDiagramDocument();
+  // A window of the diagram template inside the main frame for the
+  // document, its views' initial update run, shown; null when it could
+  // not be made (the document is then still the caller's).
+  IDiagramWindow* OpenDiagramDocument(CRavixtDoc* document);
   // The file-analysis window's document, frame and view; the program's are
   // the analysis document, its frame and the result view.
   struct TFileAnalysisKinds {

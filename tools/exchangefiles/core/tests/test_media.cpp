@@ -304,7 +304,9 @@ TEST_P(Transfers, ThePrintedResultDecides) {
 INSTANTIATE_TEST_SUITE_P(Results, Transfers,
                          ::testing::Values(TTransferCase{"STOPPED", 1, "File transfer stopped"},
                                            TTransferCase{"FAILED", 1, "File transfer failed."},
-                                           TTransferCase{"EXECUTED", 0, "No error detected"}));
+                                           TTransferCase{"EXECUTED", 0, "No error detected"},
+                                           TTransferCase{"Stopped", 0, "No error detected"},
+                                           TTransferCase{"INTERRUPTED", 0, "No error detected"}));
 
 class PcCopies : public Media {
  protected:
