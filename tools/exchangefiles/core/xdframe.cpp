@@ -100,10 +100,8 @@ void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd
 
 COpResult CMainFrame::NewFile() {
   CFsObject* volume = m_selected;
-  if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
-  // One operation at a time on the channel.
-  COpResult idle = CheckIdle();
-  if (!idle.Succeeded()) return idle;
+  COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
+  if (!ready.Succeeded()) return ready;
   CCreateFileDlg dialog(volume, this);
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
   CString name = dialog.m_file;

@@ -100,8 +100,9 @@ class CMainFrame : public CFrameWnd {
   void OnDefineFpu() { DefineFpu(); }
   void OnManualTransfer() { ManualTransfer(); }
   void OnToggleCommandWnd() { ToggleCommandWnd(); }
-  // 10 while the channel runs an operation.
-  COpResult CheckIdle() const;
+  // 14 when the selection does not fit the command, 10 while the channel
+  // runs an operation: one at a time.
+  COpResult ReadyFor(bool fits) const;
   // The operation between the progress text and its hiding, the channel
   // marked busy; 10 when it already is.
   COpResult Operate(const char* progress, const std::function<COpResult()>& operation);

@@ -26,7 +26,8 @@ void CMainFrame::SetSelectedObjects(const std::vector<CFsObject*>& objects) {
   m_selected = m_selection.empty() ? nullptr : m_selection.front();
 }
 
-COpResult CMainFrame::CheckIdle() const {
+COpResult CMainFrame::ReadyFor(bool fits) const {
+  if (!fits) return kOpNotSupported;
   CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
   return channel && channel->IsBusy() ? COpResult(kOpBusy) : COpResult(kOpOk);
 }
@@ -45,9 +46,8 @@ COpResult CMainFrame::Operate(const char* progress, const std::function<COpResul
 
 COpResult CMainFrame::NewExternalFile() {
   CFsObject* drive = m_selected;
-  if (!drive || !CMediaDrive::IsMediaDrive(drive)) return kOpNotSupported;
-  COpResult idle = CheckIdle();
-  if (!idle.Succeeded()) return idle;
+  COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
+  if (!ready.Succeeded()) return ready;
   CCreateExternalFileDlg dialog(this);
   dialog.m_media = drive->GetName().Text();
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
@@ -66,9 +66,8 @@ COpResult CMainFrame::NewExternalFile() {
 
 COpResult CMainFrame::FormatMedia() {
   CFsObject* drive = m_selected;
-  if (!drive || !CMediaDrive::IsMediaDrive(drive)) return kOpNotSupported;
-  COpResult idle = CheckIdle();
-  if (!idle.Succeeded()) return idle;
+  COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
+  if (!ready.Succeeded()) return ready;
   CFormatMediaDlg dialog(this);
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
   CString name = drive->GetName().Text();
@@ -90,9 +89,8 @@ COpResult CMainFrame::FormatMedia() {
 }
 
 COpResult CMainFrame::DefineFpu() {
-  if (m_selection.empty()) return kOpNotSupported;
-  COpResult idle = CheckIdle();
-  if (!idle.Succeeded()) return idle;
+  COpResult ready = ReadyFor(!m_selection.empty());
+  if (!ready.Succeeded()) return ready;
   CWinApp* app = AfxGetApp();
   CDefineFpuDlg dialog(m_selection.front(), this);
   if (app) dialog.m_destination = app->GetProfileString(kFpuSection, kFpuKey, "");
