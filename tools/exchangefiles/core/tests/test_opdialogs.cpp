@@ -316,8 +316,19 @@ TEST(CommandWindow, SendsEachLineAndListsItOnce) {
   ASSERT_EQ(1u, boxes.Texts().size());
   EXPECT_EQ(COpResult::StandardText(10), boxes.Texts()[0]);
   EXPECT_EQ(2, Entries(*wnd)) << "not listed";
-  Sleep(300);
   EXPECT_EQ(sent, peer.Sent().size());
+  // A line sent after it arrives alone: the refused one never went.
+  SetText(wnd->m_hWnd, CCommandWnd::kCommand, "INVOP;");
+  EXPECT_EQ(0, wnd->Send().Code());
+  DWORD deadline = GetTickCount() + 30000;
+  while (!count("INVOP;") && GetTickCount() < deadline) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(20);
+  }
+  EXPECT_EQ(1, count("INVOP;"));
+  EXPECT_EQ(0, count("DPWSP;"));
+  EXPECT_EQ(sent + 1, peer.Sent().size());
   Click(wnd->m_hWnd, CCommandWnd::kRelease);
   Click(wnd->m_hWnd, CCommandWnd::kConnect);
 
