@@ -7,8 +7,11 @@
 # sheet on the tool's two pages (xferdesk-about.png, xferdesk-console.png,
 # xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png), the
 # create-file dialog and the error dialog (xferdesk-createfile.png,
-# xferdesk-error.png), the file field dialogs (xferdesk-addfields.png,
-# xferdesk-changefield.png, xferdesk-changesize.png). Builds what it needs; runs Wine as this machine
+# xferdesk-error.png), the operation dialogs and the command window
+# (xferdesk-externalfile.png, xferdesk-format.png, xferdesk-definefpu.png,
+# xferdesk-transfer.png, xferdesk-commandwnd.png), the file field dialogs
+# (xferdesk-addfields.png, xferdesk-changefield.png,
+# xferdesk-changesize.png). Builds what it needs; runs Wine as this machine
 # allows (scripts/wine-path.sh). Exits non-zero when a picture was not
 # saved.
 set -euo pipefail
@@ -65,6 +68,6 @@ kill $program 2>/dev/null || true
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error addfields changefield \
-  changesize
+xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error \
+  externalfile format definefpu transfer commandwnd addfields changefield changesize
 wineserver -k 2>/dev/null || true

@@ -33,6 +33,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
   ON_COMMAND(ID_NEW_FILE, OnNewFile)
+  ON_COMMAND(ID_NEW_EXTERNAL_FILE, OnNewExternalFile)
+  ON_COMMAND(ID_MEDIA_FORMAT, OnFormatMedia)
+  ON_COMMAND(ID_FPU_DEFINE, OnDefineFpu)
+  ON_COMMAND(ID_MANUAL_TRANSFER, OnManualTransfer)
+  ON_COMMAND(ID_VIEW_COMMANDWND, OnToggleCommandWnd)
   ON_COMMAND(ID_CHANGE_ADD_FIELDS, OnAddFields)
   ON_COMMAND(ID_CHANGE_FIELD, OnChangeField)
   ON_COMMAND(ID_CHANGE_SIZE, OnChangeSize)
@@ -98,40 +103,20 @@ void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd
 
 COpResult CMainFrame::NewFile() {
   CFsObject* volume = m_selected;
-  if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
-  // One operation at a time on the channel.
-  if (ChannelBusy()) return COpResult(kOpBusy);
+  COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
+  if (!ready.Succeeded()) return ready;
   CCreateFileDlg dialog(volume, this);
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  const char* name = dialog.m_file;
-  return RunOperation(
-      FormatVarText("Creating file '<VAR_0>' ...", "s", name),
-      [&] {
-        return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
-                                  dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
-                                  KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
-                                  KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart,
-                                  dialog.m_fieldLength);
-      },
-      FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", name));
-}
-
-bool CMainFrame::ChannelBusy() const {
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  return channel && channel->IsBusy();
-}
-
-COpResult CMainFrame::RunOperation(const CString& progress, const std::function<COpResult()>& operation,
-                                   const CString& failure) {
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
-  if (channel) channel->ShowProgress(progress);
-  COpResult result = operation();
-  if (channel) {
-    channel->HideProgress();
-    channel->EndOperation();
-  }
-  if (!result.Succeeded()) ReportError(failure, result.CStr());
+  CString name = dialog.m_file;
+  COpResult result = Operate(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name), [&] {
+    return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
+                              dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
+                              KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
+                              KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart, dialog.m_fieldLength);
+  });
+  if (!result.Succeeded())
+    ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
+                result.CStr());
   return result;
 }
 

@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "winfw.h"
+#include "xdcmdwnd.h"
 #include "xdconsole.h"
 #include "xdmmlcommands.h"
 #include "xdcopy.h"
@@ -27,6 +29,7 @@ class CMainFrame : public CFrameWnd {
   // A frame on the given session (not owned). The objects reach the
   // exchange through it only when it is a channel session.
   explicit CMainFrame(CMMLSession* session);
+  ~CMainFrame() override;
 
   // How long the splash stays, in milliseconds.
   static const UINT kSplashMs = 2500;
@@ -58,11 +61,28 @@ class CMainFrame : public CFrameWnd {
   void BindCommands();
 
   // The object the commands act on; the views set it. Not owned.
-  void SetSelectedObject(CFsObject* object) { m_selected = object; }
+  void SetSelectedObject(CFsObject* object) { SetSelectedObjects({object}); }
   CFsObject* GetSelectedObject() const { return m_selected; }
+  // Several selected: the first is the one selected object.
+  void SetSelectedObjects(const std::vector<CFsObject*>& objects);
+  const std::vector<CFsObject*>& GetSelectedObjects() const { return m_selection; }
   // "Ne&w" "&File...": the create-file dialog for the selected volume, then
   // the file created there; 14 for another object, -1 when cancelled.
   COpResult NewFile();
+  // "Ne&w" "&External file...": a file on the selected media drive's
+  // medium; 14 for another object, -1 when cancelled.
+  COpResult NewExternalFile();
+  // "&External media" "&Format...": the selected drive formatted, or with
+  // quick format a volume inserted; 14 for another object.
+  COpResult FormatMedia();
+  // "&File Process Utility" "&Define...": an FPU destination for each
+  // selected file in turn; code 2 with one "name : text" line a failure.
+  COpResult DefineFpu();
+  // "Transfer dlg....": the dialog, then code 0's text.
+  COpResult ManualTransfer();
+  // Shows "Tellarc Light", made on first use, or hides it.
+  void ToggleCommandWnd();
+  CCommandWnd* GetCommandWnd() const { return m_commandWnd.get(); }
   // "Chan&ge" "Add f&ields..." and "&Field attributes..." for the selected
   // composite or simple file, "&Size and expansion factor..." for the
   // selected composite file: the dialog, then the change; 14 for another
@@ -82,25 +102,26 @@ class CMainFrame : public CFrameWnd {
   void OnViewConsole();
   void OnUpdateViewConsole(CCmdUI* ui);
   void OnNewFile() { NewFile(); }
+  void OnNewExternalFile() { NewExternalFile(); }
+  void OnFormatMedia() { FormatMedia(); }
+  void OnDefineFpu() { DefineFpu(); }
+  void OnManualTransfer() { ManualTransfer(); }
+  void OnToggleCommandWnd() { ToggleCommandWnd(); }
   void OnAddFields() { AddFields(); }
   void OnChangeField() { ChangeField(); }
   void OnChangeSize() { ChangeSize(); }
+  // 14 when the selection does not fit the command, 10 while the channel
+  // runs an operation: one at a time.
+  COpResult ReadyFor(bool fits) const;
+  // The operation between the progress text and its hiding, the channel
+  // marked busy; 10 when it already is.
+  COpResult Operate(const char* progress, const std::function<COpResult()>& operation);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
   LRESULT OnRemoteClosed(WPARAM, LPARAM);
   void ConnectionLost(const char* description, const char* error);
   void ReportError(const char* summary, const char* reason);
-  // True, after nothing, while another operation holds the channel.
-  bool ChannelBusy() const;
-  // One operation on the channel: the progress text shown while it runs,
-  // the failure text and the result's in the error dialog after.
-  COpResult RunOperation(const CString& progress, const std::function<COpResult()>& operation,
-                         const CString& failure);
-  // The dialog for the file, then the operation as above, the file's name
-  // in both texts; -1 when the dialog is not ended with OK.
-  COpResult RunFileDialog(CDialog& dialog, CFsObject* file, const char* progress, const char* failure,
-                          const std::function<COpResult()>& operation);
 
  private:
   CMMLChannelSession m_ownSession;
@@ -110,4 +131,6 @@ class CMainFrame : public CFrameWnd {
   CMMLConsoleWnd m_console;
   const CCopyPreference* m_copyPreference = nullptr;
   CFsObject* m_selected = nullptr;
+  std::vector<CFsObject*> m_selection;
+  std::unique_ptr<CCommandWnd> m_commandWnd;
 };

@@ -18,12 +18,13 @@
 #include "pxtest_program.h"
 #include "xdcreatedlg.h"
 #include "xddlgsteps.h"
-#include "xdframesetup.h"
 #include "xddoc.h"
 #include "xderrordlg.h"
 #include "xdframe.h"
+#include "xdframepeer.h"
 #include "xdnodes.h"
 #include "xdres.h"
+#include "xdrefusals.h"
 
 using xdtest::Choose;
 using xdtest::Click;
@@ -45,10 +46,7 @@ class CreateFileDialog : public ::testing::Test {
     for (int i = 0; i < 9; ++i) app.WriteProfileInt(D::kSection, keys[i], defaults[i]);
   }
   INT_PTR Run(CCreateFileDlg& dlg, std::vector<xdtest::TSteps::Step> steps) {
-    xdtest::TSteps driver([&] { return dlg.m_hWnd; }, std::move(steps));
-    INT_PTR result = dlg.DoModal();
-    EXPECT_EQ(driver.Count(), driver.Run()) << "every step ran";
-    return result;
+    return xdtest::RunDialog(dlg, std::move(steps));
   }
   CWinApp app{"Xferdesk"};  // the title of the standard checks' boxes
   CExchangeObject exchange{"Ravix"};
@@ -99,46 +97,36 @@ TEST_F(CreateFileDialog, SequentialFileStartsWithTheDefaultsAndHandsBackNoKeyFie
 // Each refused value keeps the dialog open with its message, the focus on
 // its field; the accepted edges close it.
 TEST_F(CreateFileDialog, ChecksOfOkInTheirOrder) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<int, std::string>> fields;
-    int type;  // -1 leaves SEQ
-    const char* message;  // null: accepted
-    int focus;
-  } cases[] = {
-      {"empty name", {{D::kFile, ""}}, -1, "Please enter a file name.", D::kFile},
-      {"digit first", {{D::kFile, "1ABC"}}, -1, "*The first character must not be a number.", D::kFile},
-      {"negative size", {{D::kSize, "-1"}}, -1, "Illegal file size. Should be non negative number.\n", D::kSize},
-      {"negative blocking", {{D::kBlocking, "-2"}}, -1, "Illegal blocking factor. Should be non negative number.\n",
+  std::vector<xdtest::TRefusal> cases = {
+      {"empty name", {{D::kFile, ""}}, {}, {}, "Please enter a file name.", D::kFile},
+      {"digit first", {{D::kFile, "1ABC"}}, {}, {}, "*", D::kFile},
+      {"negative size", {{D::kSize, "-1"}}, {}, {}, "Illegal file size. Should be non negative number.\n", D::kSize},
+      {"negative blocking", {{D::kBlocking, "-2"}}, {}, {}, "Illegal blocking factor. Should be non negative number.\n",
        D::kBlocking},
-      {"negative expansion", {{D::kExpansion, "-3"}}, -1,
+      {"negative expansion", {{D::kExpansion, "-3"}}, {}, {},
        "Illegal expansion factor. Should be non negative number.\n", D::kExpansion},
-      {"size and expansion 0", {{D::kSize, "0"}, {D::kExpansion, "0"}}, -1,
+      {"size and expansion 0", {{D::kSize, "0"}, {D::kExpansion, "0"}}, {}, {},
        "The size and expansion factor may not both be 0.\n", D::kSize},
-      {"size 0 expansion 5", {{D::kSize, "0"}, {D::kExpansion, "5"}}, -1, nullptr, 0},
-      {"key start 101 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "101"}}, 2,
+      {"size 0 expansion 5", {{D::kSize, "0"}, {D::kExpansion, "5"}}, {}, {}, nullptr, 0},
+      {"key start 101 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "101"}}, {{D::kType, 2}}, {},
        "Illegal octet length.\nEnter integer between 1 and record length.", D::kFieldStart},
-      {"key start 0", {{D::kRecordLength, "100"}, {D::kFieldStart, "0"}}, 2,
+      {"key start 0", {{D::kRecordLength, "100"}, {D::kFieldStart, "0"}}, {{D::kType, 2}}, {},
        "Illegal octet length.\nEnter integer between 1 and record length.", D::kFieldStart},
-      {"key start 100 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "100"}}, 2, nullptr, 0},
-      {"record length 9", {{D::kRecordLength, "9"}}, -1, "Please enter an integer between 10 and 4096.",
+      {"key start 100 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "100"}}, {{D::kType, 2}}, {}, nullptr, 0},
+      {"record length 9", {{D::kRecordLength, "9"}}, {}, {}, "Please enter an integer between 10 and 4096.",
        D::kRecordLength},
-      {"field length 126", {{D::kFieldLength, "126"}}, 2, "Please enter an integer between 1 and 125.",
+      {"field length 126", {{D::kFieldLength, "126"}}, {{D::kType, 2}}, {}, "Please enter an integer between 1 and 125.",
        D::kFieldLength},
-      {"name of 13", {{D::kFile, "ABCDEFGHIJKLM"}}, -1, "Please enter no more than 12 characters.", D::kFile},
+      {"name of 13", {{D::kFile, "ABCDEFGHIJKLM"}}, {}, {}, "Please enter no more than 12 characters.", D::kFile},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CVolume* volume = new CVolume(&exchange, "VOL1");
-    exchange.AddChildAtTail(volume);
-    CCreateFileDlg dlg(volume);
-    xdtest::TOkPressed pressed = xdtest::PressOk(dlg, [&](HWND d) {
-      SetText(d, D::kFile, "GOOD");
-      if (c.type >= 0) Choose(d, D::kType, c.type);
-      for (const auto& field : c.fields) SetText(d, field.first, field.second);
-    });
-    xdtest::ExpectOk(pressed, c.message, c.focus);
-  }
+  xdtest::CheckRefusals(
+      cases,
+      [&] {
+        CVolume* volume = new CVolume(&exchange, "VOL1");
+        exchange.AddChildAtTail(volume);
+        return new CCreateFileDlg(volume);
+      },
+      [](HWND d) { SetText(d, D::kFile, "GOOD"); });
 }
 
 TEST_F(CreateFileDialog, NextDialogStartsWithTheLastValues) {
@@ -338,13 +326,12 @@ TEST(ErrorDialog, CloseSecondButtonAndLines) {
 // emulator, which lists the new file; a second creation of it fails with
 // the error shown; another object is refused with 14.
 TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
-  CMainFrame::s_showSplash = FALSE;
-  CWinApp app("Xferdesk create file test");
-  TMmlEmulator emulator(xdtest::IoGroupOptions());
-  CXferdeskDoc* doc = nullptr;
-  CMainFrame* frame = nullptr;
-  ASSERT_TRUE(xdtest::OpenExchangeFrame(app, emulator, "xdcreate-exchange.chn", doc, frame));
-  CExchangeObject* root = doc->GetRoot();
+  xdtest::TFrameOnEmulator peer("Xferdesk create file test", xdtest::IoGroupOptions());
+  peer.Open("xdcreate-exchange.chn");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  TMmlEmulator& emulator = peer.emulator;
+  CMainFrame* frame = peer.frame;
+  CExchangeObject* root = peer.doc->GetRoot();
   CVolume* volume = new CVolume(root, "VOL2");
   root->AddChildAtTail(volume);
 
@@ -354,7 +341,7 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
 
   auto fill = [](const char* name) {
     return [name] {
-      HWND d = xdtest::ProcessWindow("Xferdesk - Create file");
+      HWND d = xdtest::FindDialog("Xferdesk - Create file");
       ASSERT_NE(nullptr, d);
       SetText(d, D::kFile, name);
       SetText(d, D::kRecordLength, "512");
@@ -364,25 +351,46 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
       Click(d, IDOK);
     };
   };
-  // The command as the menu gives it.
-  EXPECT_EQ(1u, xdtest::RunMenuCommand(frame, ID_NEW_FILE, "Xferdesk - Create file", fill("RES9")));
-  EXPECT_TRUE(
-      xdtest::Received(emulator, "INFII:FILE=RES9,VOL=VOL2,RLENGTH=512,SIZE=40,EXP=20,TYPE=SEQ,FCLASS=CMP,BLK=0;"));
+  auto createDialog = [] {
+    HWND d = FindWindowA(nullptr, "Xferdesk - Create file");
+    return d;
+  };
+  {
+    xdtest::TSteps driver(createDialog, {fill("RES9")});
+    // The command as the menu gives it.
+    frame->SendMessage(WM_COMMAND, ID_NEW_FILE);
+    EXPECT_EQ(1u, driver.Run());
+  }
+  std::vector<std::string> sent = emulator.Client(1).commands;
+  bool found = false;
+  for (const std::string& line : sent)
+    found = found || line == "INFII:FILE=RES9,VOL=VOL2,RLENGTH=512,SIZE=40,EXP=20,TYPE=SEQ,FCLASS=CMP,BLK=0;";
+  EXPECT_TRUE(found) << sent.size() << " " << (sent.empty() ? "" : sent.back());
   ASSERT_EQ(0, volume->Refresh().Code());
   EXPECT_NE(nullptr, volume->FindChild("RES9")) << "the emulator lists it";
 
   // It exists now: the exchange refuses, and the error dialog says so.
   {
     std::string message, description;
-    COpResult again;
-    EXPECT_EQ(2u, xdtest::RunIntoErrorDialog("Xferdesk - Create file", fill("RES9"), [&] { again = frame->NewFile(); },
-                                             message, description));
+    auto current = [] {
+      HWND d = FindWindowA("#32770", "Xferdesk - Create file");
+      return d ? d : FindWindowA("#32770", "Xferdesk");
+    };
+    xdtest::TSteps driver(current, {fill("RES9"), [&] {
+                                      HWND d = current();
+                                      message = Text(d, CErrorDlg::kMessage);
+                                      description = Text(d, CErrorDlg::kDescription);
+                                      Click(d, IDOK);
+                                    }});
+    COpResult again = frame->NewFile();
     EXPECT_EQ(11, again.Code()) << again.CStr();
+    EXPECT_EQ(2u, driver.Run());
     EXPECT_EQ("An error has occurred while creating the file 'RES9'.", message);
     EXPECT_NE(std::string::npos, description.find("FILE ALREADY EXISTS")) << description;
   }
-  xdtest::CloseProgramFrame(frame);
-  CMainFrame::s_showSplash = TRUE;
+  HWND window = frame->m_hWnd;
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace

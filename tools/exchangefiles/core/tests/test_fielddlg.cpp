@@ -19,17 +19,20 @@
 #include "pxtest_answer.h"
 #include "pxtest_program.h"
 #include "xddlgsteps.h"
-#include "xdframesetup.h"
 #include "xddoc.h"
 #include "xderrordlg.h"
 #include "xdfielddlg.h"
 #include "xdframe.h"
+#include "xdframepeer.h"
 #include "xdfsfile.h"
 #include "xdnodes.h"
+#include "xdrefusals.h"
 #include "xdres.h"
 
 using xdtest::Choose;
 using xdtest::Click;
+using xdtest::FindDialog;
+using xdtest::RunDialog;
 using xdtest::Selected;
 using xdtest::SetText;
 using xdtest::Text;
@@ -64,12 +67,6 @@ void Check(HWND dlg, int id, bool on) {
 
 class FieldDialogs : public ::testing::Test {
  protected:
-  INT_PTR Run(CDialog& dlg, std::vector<xdtest::TSteps::Step> steps) {
-    xdtest::TSteps driver([&] { return dlg.m_hWnd; }, std::move(steps));
-    INT_PTR result = dlg.DoModal();
-    EXPECT_EQ(driver.Count(), driver.Run()) << "every step ran";
-    return result;
-  }
   template <class T>
   T* Add(T* object) {
     exchange.AddChildAtTail(object);
@@ -87,7 +84,7 @@ const std::vector<std::string> kTypes = {"KEY", "KEYUNIQUE", "FACULT", "DATA"};
 TEST_F(FieldDialogs, AddFieldsStartsWithRowOneAndHandsBackTheRowsNotInUseCleared) {
   CAddFieldsDlg dlg(composite);
   DialogAnswerer boxes({}, IDOK, "Xferdesk");
-  INT_PTR result = Run(dlg, {[&] {
+  INT_PTR result = RunDialog(dlg, {[&] {
                          HWND d = dlg.m_hWnd;
                          EXPECT_EQ("Xferdesk - Add field(s) to file", Caption(d));
                          EXPECT_EQ("File:", Text(d, A::kFileLabel));
@@ -136,7 +133,7 @@ TEST_F(FieldDialogs, AddFieldsTakesTheCheckedRowsAndChecksTheirNumbers) {
   CAddFieldsDlg dlg(simple);
   DialogAnswerer boxes({}, IDOK, "Xferdesk");
   int focus = 0;
-  INT_PTR result = Run(dlg, {[&] {
+  INT_PTR result = RunDialog(dlg, {[&] {
                          HWND d = dlg.m_hWnd;
                          EXPECT_EQ("PLAIN", Text(d, A::kFile)) << "a simple file is named too";
                          Check(d, A::kUse2, true);
@@ -165,39 +162,35 @@ TEST_F(FieldDialogs, AddFieldsTakesTheCheckedRowsAndChecksTheirNumbers) {
 
 // The change-field and change-size dialogs' values at their edges: each
 // refused one keeps the dialog open with the standard message, the focus
-// on its edit; each accepted one closes it.
+// on its edit and its text selected; each accepted one closes it.
 TEST_F(FieldDialogs, FieldNumberAndExpansionFactorRanges) {
-  struct Case {
-    const char* name;
-    bool size;  // the change-size dialog, else the change-field one
-    int edit;
-    const char* value;
-    const char* message;  // null: accepted
-  } cases[] = {
-      {"field 125", false, CChangeFieldDlg::kNumber, "125", nullptr},
-      {"field 126", false, CChangeFieldDlg::kNumber, "126", "Please enter an integer between 1 and 125."},
-      {"field 0", false, CChangeFieldDlg::kNumber, "0", "Please enter an integer between 1 and 125."},
-      {"field 1", false, CChangeFieldDlg::kNumber, "1", nullptr},
-      {"start -1", false, CChangeFieldDlg::kStart, "-1", "Please enter a positive integer."},
-      {"length 2.5", false, CChangeFieldDlg::kLength, "2.5", "Please enter a positive integer."},
-      {"expansion 65535", true, CChangeSizeDlg::kExpansion, "65535", nullptr},
-      {"expansion 65536", true, CChangeSizeDlg::kExpansion, "65536", "Please enter an integer between 0 and 65535."},
-      {"expansion 0", true, CChangeSizeDlg::kExpansion, "0", nullptr},
-      {"size -5", true, CChangeSizeDlg::kSize, "-5", "Please enter a positive integer."},
-      {"size 4000000", true, CChangeSizeDlg::kSize, "4000000", nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CChangeFieldDlg field(composite);
-    CChangeSizeDlg size(composite);
-    CDialog& dlg = c.size ? (CDialog&)size : (CDialog&)field;
-    xdtest::ExpectOk(xdtest::PressOk(dlg, [&](HWND d) { SetText(d, c.edit, c.value); }), c.message, c.edit);
-  }
+  typedef CChangeFieldDlg F;
+  typedef CChangeSizeDlg Z;
+  xdtest::CheckRefusals(
+      {
+          {"field 125", {{F::kNumber, "125"}}, {}, {}, nullptr, 0},
+          {"field 126", {{F::kNumber, "126"}}, {}, {}, "Please enter an integer between 1 and 125.", F::kNumber},
+          {"field 0", {{F::kNumber, "0"}}, {}, {}, "Please enter an integer between 1 and 125.", F::kNumber},
+          {"field 1", {{F::kNumber, "1"}}, {}, {}, nullptr, 0},
+          {"start -1", {{F::kStart, "-1"}}, {}, {}, "Please enter a positive integer.", F::kStart},
+          {"length 2.5", {{F::kLength, "2.5"}}, {}, {}, "Please enter a positive integer.", F::kLength},
+      },
+      [&] { return new CChangeFieldDlg(composite); });
+  xdtest::CheckRefusals(
+      {
+          {"expansion 65535", {{Z::kExpansion, "65535"}}, {}, {}, nullptr, 0},
+          {"expansion 65536", {{Z::kExpansion, "65536"}}, {}, {}, "Please enter an integer between 0 and 65535.",
+           Z::kExpansion},
+          {"expansion 0", {{Z::kExpansion, "0"}}, {}, {}, nullptr, 0},
+          {"size -5", {{Z::kSize, "-5"}}, {}, {}, "Please enter a positive integer.", Z::kSize},
+          {"size 4000000", {{Z::kSize, "4000000"}}, {}, {}, nullptr, 0},
+      },
+      [&] { return new CChangeSizeDlg(composite); });
 }
 
 TEST_F(FieldDialogs, ChangeFieldHandsBackItsValues) {
   CChangeFieldDlg dlg(simple);
-  INT_PTR result = Run(dlg, {[&] {
+  INT_PTR result = RunDialog(dlg, {[&] {
                          HWND d = dlg.m_hWnd;
                          EXPECT_EQ("Xferdesk - Change field", Caption(d));
                          EXPECT_EQ("PLAIN", Text(d, CChangeFieldDlg::kFile));
@@ -230,7 +223,7 @@ TEST_F(FieldDialogs, ChangeSizeNamesOnlyACompositeFile) {
     SCOPED_TRACE(c.file->GetName().Text());
     CChangeSizeDlg dlg(c.file);
     std::string shown;
-    INT_PTR result = Run(dlg, {[&] {
+    INT_PTR result = RunDialog(dlg, {[&] {
                            HWND d = dlg.m_hWnd;
                            EXPECT_EQ("Xferdesk - Change size and expansion factor", Caption(d));
                            EXPECT_EQ("File:", Text(d, CChangeSizeDlg::kFileLabel));
@@ -248,7 +241,7 @@ TEST_F(FieldDialogs, ChangeSizeNamesOnlyACompositeFile) {
   }
   // The other two name neither a volume.
   CChangeFieldDlg field(volume);
-  Run(field, {[&] {
+  RunDialog(field, {[&] {
         EXPECT_EQ("", Text(field.m_hWnd, CChangeFieldDlg::kFile));
         Click(field.m_hWnd, IDCANCEL);
       }});
@@ -266,7 +259,7 @@ TEST_F(FieldDialogs, EachHelpAsksItsContext) {
     SCOPED_TRACE(c.context);
     TPxHelpRequest before = {}, after = {};
     PxLastHelp(&before);
-    Run(*c.dlg, {[&] {
+    RunDialog(*c.dlg, {[&] {
           Click(c.dlg->m_hWnd, CFileFieldDlg::kHelp);
           Click(c.dlg->m_hWnd, IDCANCEL);
         }});
@@ -282,18 +275,17 @@ TEST_F(FieldDialogs, EachHelpAsksItsContext) {
 // tool's own check refuses, and the error dialog shows why; a volume is
 // refused with 14 before any dialog.
 TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
-  CMainFrame::s_showSplash = FALSE;
-  CWinApp app("Xferdesk field commands test");
   TMmlIoFile keyed;
   keyed.name = "KEYF";
   keyed.type = "KEY";
   TMmlIoFile sequential;
   sequential.name = "SEQF";
-  TMmlEmulator emulator(xdtest::IoGroupOptions({keyed, sequential}));
-  CXferdeskDoc* doc = nullptr;
-  CMainFrame* frame = nullptr;
-  ASSERT_TRUE(xdtest::OpenExchangeFrame(app, emulator, "xdfields-exchange.chn", doc, frame));
-  CExchangeObject* root = doc->GetRoot();
+  xdtest::TFrameOnEmulator peer("Xferdesk field commands test", xdtest::IoGroupOptions({keyed, sequential}));
+  peer.Open("xdfields-exchange.chn");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  TMmlEmulator& emulator = peer.emulator;
+  CMainFrame* frame = peer.frame;
+  CExchangeObject* root = peer.doc->GetRoot();
   CCompositeFile* file = new CCompositeFile(root, "KEYF");
   root->AddChildAtTail(file);
   CCompositeFile* other = new CCompositeFile(root, "SEQF");
@@ -307,7 +299,7 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
 
   const char* caption = "Xferdesk - Add field(s) to file";
   auto fill = [caption] {
-    HWND d = xdtest::ProcessWindow(caption);
+    HWND d = FindDialog(caption);
     ASSERT_NE(nullptr, d);
     Choose(d, A::kTypeIds[0], 0);
     SetText(d, A::kStartIds[0], "1");
@@ -320,8 +312,13 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
     Click(d, IDOK);
   };
   frame->SetSelectedObject(file);
-  EXPECT_EQ(1u, xdtest::RunMenuCommand(frame, ID_CHANGE_ADD_FIELDS, caption, fill));
-  EXPECT_TRUE(xdtest::Received(emulator, "INFIC:FILE1=KEYF,FTYPE=KEY,FSTART=1,FLENGTH=4:FTYPE=DATA,FSTART=5,FLENGTH=6;"));
+  {
+    xdtest::TSteps driver([caption] { return FindDialog(caption); }, {fill});
+    // The command as the menu gives it.
+    frame->SendMessage(WM_COMMAND, ID_CHANGE_ADD_FIELDS);
+    EXPECT_EQ(1u, driver.Run());
+  }
+  EXPECT_TRUE(peer.WasSent("INFIC:FILE1=KEYF,FTYPE=KEY,FSTART=1,FLENGTH=4:FTYPE=DATA,FSTART=5,FLENGTH=6;"));
   std::vector<TMmlIoFile> files = emulator.Client(1).ioFiles;
   ASSERT_EQ(2u, files.size());
   ASSERT_EQ(2u, files[0].fields.size());
@@ -330,15 +327,16 @@ TEST(FieldCommands, AddFieldsChangesTheFileOnTheExchange) {
 
   frame->SetSelectedObject(other);
   std::string message, description;
-  COpResult refused;
-  EXPECT_EQ(2u, xdtest::RunIntoErrorDialog(caption, fill, [&] { refused = frame->AddFields(); }, message, description));
+  COpResult refused =
+      xdtest::RunCommand([&] { return frame->AddFields(); }, caption, {fill, xdtest::ReadError(message, description)});
   EXPECT_EQ(1, refused.Code()) << refused.CStr();
   EXPECT_EQ("An error occurred while adding fields to the file 'SEQF'.", message);
   EXPECT_NE(std::string::npos, description.find("Fields are only allowed for keyed files.")) << description;
   EXPECT_TRUE(emulator.Client(1).ioFiles[1].fields.empty());
 
-  xdtest::CloseProgramFrame(frame);
-  CMainFrame::s_showSplash = TRUE;
+  HWND window = frame->m_hWnd;
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace

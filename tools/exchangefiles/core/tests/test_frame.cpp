@@ -22,7 +22,7 @@
 #include "xdapp.h"
 #include "xddoc.h"
 #include "xdframe.h"
-#include "xdframesetup.h"
+#include "xdframepeer.h"
 #include "xdfsfile.h"
 #include "xdmodels.h"
 #include "xdres.h"
@@ -327,6 +327,7 @@ TEST_F(FileToolFrame, DocumentAutomation) {
 TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
   CXferdeskDoc* doc = nullptr;
   CMainFrame* mainFrame = nullptr;
+  ASSERT_TRUE(AfxOleInit());
   ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, mainFrame));
   EXPECT_FALSE(doc->IsModified()) << "a new document is unchanged";
   HWND frame = mainFrame->m_hWnd;
@@ -359,6 +360,7 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
   ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
   CXferdeskDoc* doc = nullptr;
   CMainFrame* frame = nullptr;
+  ASSERT_TRUE(AfxOleInit());
   ASSERT_TRUE(xdtest::OpenProgramFrame(app, doc, frame));
   CMMLChannelSession* session = dynamic_cast<CMMLChannelSession*>(&frame->GetSession());
   ASSERT_NE(nullptr, session);
@@ -368,7 +370,7 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
   EXPECT_EQ(4, plain->Protect(true).Code()) << "no channel yet";
 
   ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
-  EXPECT_EQ(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  EXPECT_TRUE(root->GetCommands().IsLinked());
   // The channel's tree replaced the objects there were.
   ASSERT_EQ(1, root->GetChildCount());
   EXPECT_EQ(kFsRavixNode, root->GetChildAt(0)->GetType());
@@ -392,12 +394,12 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
     EXPECT_TRUE(PumpUntil([&] { return answerer.SeenBoxes().size() >= 1; }, 60000));
   }
   EXPECT_EQ(nullptr, session->GetChannel());
-  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  EXPECT_FALSE(root->GetCommands().IsLinked());
   EXPECT_EQ(4, plain->Protect(false).Code());
   HWND window = frame->m_hWnd;
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands())) << "the frame's layer went with it";
+  EXPECT_FALSE(root->GetCommands().IsLinked()) << "the frame's layer went with it";
   AfxOleTerm();
 }
 

@@ -1,8 +1,8 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
-// pages of the file tool, the create-file dialog, the error dialog and the
-// three file field dialogs.
+// pages of the file tool, the create-file dialog and the error dialog, the
+// operation dialogs, the command window and the three file field dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,7 +14,9 @@
 #include "shotsave.h"
 #include "xdpages.h"
 #include "xdapp.h"
+#include "xdcmdwnd.h"
 #include "xdcreatedlg.h"
+#include "xdopdlgs.h"
 #include "xderrordlg.h"
 #include "xdfielddlg.h"
 #include "xdfsfile.h"
@@ -77,6 +79,18 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
 
+  // The operation dialogs as their commands show them, and the command
+  // window with two commands listed.
+  CCreateExternalFileDlg external(&frame);
+  external.m_media = "FD-1 (A)";
+  external.m_file = "LOG1";
+  external.m_generation = "G12";
+  CFormatMediaDlg format(&frame);
+  format.m_format = 1;
+  format.m_volume = "BACKUP";
+  CDefineFpuDlg fpu(nullptr, &frame);
+  fpu.m_destination = "CPSTAT";
+  CManualTransferDlg transfer(&frame);
   // The field dialogs for a composite file, the add-fields one with its
   // second row in use.
   CExchangeObject exchange("Ravix");
@@ -90,15 +104,27 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
     CDialog* dialog;
     UINT id;
     const char* name;
-  } fields[] = {{&add, CAddFieldsDlg::IDD, "xferdesk-addfields"},
-                {&field, CChangeFieldDlg::IDD, "xferdesk-changefield"},
-                {&size, CChangeSizeDlg::IDD, "xferdesk-changesize"}};
-  for (const auto& each : fields) {
-    ASSERT_TRUE(each.dialog->Create(each.id, &frame));
-    each.dialog->ShowWindow(SW_SHOW);
-    EXPECT_TRUE(ShotWindow(folder, each.dialog->m_hWnd, each.name));
-    each.dialog->DestroyWindow();
+  } dialogs[] = {{&external, CCreateExternalFileDlg::IDD, "xferdesk-externalfile"},
+                 {&format, CFormatMediaDlg::IDD, "xferdesk-format"},
+                 {&fpu, CDefineFpuDlg::IDD, "xferdesk-definefpu"},
+                 {&transfer, CManualTransferDlg::IDD, "xferdesk-transfer"},
+                 {&add, CAddFieldsDlg::IDD, "xferdesk-addfields"},
+                 {&field, CChangeFieldDlg::IDD, "xferdesk-changefield"},
+                 {&size, CChangeSizeDlg::IDD, "xferdesk-changesize"}};
+  for (const auto& d : dialogs) {
+    ASSERT_TRUE(d.dialog->Create(d.id, &frame));
+    d.dialog->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(ShotWindow(folder, d.dialog->m_hWnd, d.name));
+    d.dialog->DestroyWindow();
   }
+  CCommandWnd light(nullptr);
+  ASSERT_TRUE(light.Create(&frame));
+  HWND list = ::GetDlgItem(light.m_hWnd, CCommandWnd::kCommand);
+  ::SendMessageA(list, CB_ADDSTRING, 0, (LPARAM) "INMCT:SPG=0;");
+  ::SendMessageA(list, CB_ADDSTRING, 0, (LPARAM) "INFIP:FILE=F1;");
+  ::SetWindowTextA(list, "INFIP:FILE=F1;");
+  EXPECT_TRUE(ShotWindow(folder, light.m_hWnd, "xferdesk-commandwnd"));
+  light.DestroyWindow();
   frame.DestroyWindow();
 }
 

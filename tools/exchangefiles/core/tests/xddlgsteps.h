@@ -1,8 +1,8 @@
 // Test helper: steps run inside a modal dialog's own loop, one at a time
 // from a thread timer of the test's thread, once the dialog is up and no
 // box stands over it. Message boxes a step raises are answered by a
-// DialogAnswerer of another thread. And OK pressed on a dialog, with what
-// its checks then did.
+// DialogAnswerer of another thread; a box nobody answers is closed after
+// 30 seconds and fails the test.
 #pragma once
 
 #include <windows.h>
@@ -12,9 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "pxtest_answer.h"
-#include "winfw.h"
 
 namespace xdtest {
 
@@ -37,7 +34,20 @@ class TSteps {
     TSteps* s = s_current;
     if (!s || id != s->m_timer) return;
     HWND dlg = s->m_dialog();
-    if (!dlg || !IsWindowVisible(dlg) || !IsWindowEnabled(dlg)) return;
+    if (dlg && IsWindowVisible(dlg) && !IsWindowEnabled(dlg)) {
+      if (!s->m_blocked) s->m_blocked = GetTickCount();
+      HWND box = GetWindow(dlg, GW_ENABLEDPOPUP);
+      if (box && GetTickCount() - s->m_blocked > 30000) {
+        char text[256] = "";
+        GetWindowTextA(box, text, sizeof text);
+        ADD_FAILURE() << "a box no step expected: " << text;
+        PostMessageA(box, WM_CLOSE, 0, 0);
+        s->m_blocked = 0;
+      }
+      return;
+    }
+    s->m_blocked = 0;
+    if (!dlg || !IsWindowVisible(dlg)) return;
     if (s->m_next >= s->m_steps.size()) {
       // A dialog still up after the last step is cancelled.
       if (GetTickCount() - s->m_last > 20000) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
@@ -55,21 +65,10 @@ class TSteps {
   std::vector<Step> m_steps;
   size_t m_next = 0;
   DWORD m_last = 0;
+  DWORD m_blocked = 0;  // since when a box stands over the dialog
   UINT_PTR m_timer = 0;
 };
 inline TSteps* TSteps::s_current = nullptr;
-
-// The visible top-level window of this process with the caption, or null.
-inline HWND ProcessWindow(const char* caption) {
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    char text[128] = "";
-    GetWindowTextA(w, text, sizeof text);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::string(text) == caption) return w;
-  }
-  return nullptr;
-}
 
 inline std::string Text(HWND dlg, int id) {
   char text[512] = "";
@@ -90,55 +89,6 @@ inline void Choose(HWND dlg, int id, int index) {
 
 inline void Click(HWND dlg, int id) {
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
-}
-
-}  // namespace xdtest
-
-namespace xdtest {
-
-// OK pressed once the fill has run: whether the dialog stayed up, the
-// control then focused and the boxes it showed (titled "Xferdesk",
-// answered with OK). A dialog that stayed is cancelled.
-struct TOkPressed {
-  INT_PTR result = 0;
-  bool stayed = false;
-  int focus = 0;
-  std::vector<std::string> boxes;
-};
-inline TOkPressed PressOk(CDialog& dlg, const std::function<void(HWND)>& fill) {
-  DialogAnswerer answerer({}, IDOK, "Xferdesk");
-  TOkPressed pressed;
-  TSteps driver([&] { return dlg.m_hWnd; }, {[&] {
-                                                HWND d = dlg.m_hWnd;
-                                                fill(d);
-                                                Click(d, IDOK);
-                                                pressed.stayed = IsWindow(d) && IsWindowVisible(d);
-                                                HWND focus = GetFocus();
-                                                pressed.focus = GetParent(focus) == d ? GetDlgCtrlID(focus) : 0;
-                                              },
-                                              [&] { Click(dlg.m_hWnd, IDCANCEL); }});
-  pressed.result = dlg.DoModal();
-  pressed.boxes = answerer.Texts();
-  return pressed;
-}
-
-// Accepted (message null): closed with OK and no box. Refused: kept open
-// with the one message box and the focus on the field. A message that
-// begins with '*' need only be found in the box's text.
-inline void ExpectOk(const TOkPressed& pressed, const char* message, int focus) {
-  if (!message) {
-    EXPECT_EQ(IDOK, pressed.result);
-    EXPECT_TRUE(pressed.boxes.empty()) << pressed.boxes[0];
-    return;
-  }
-  EXPECT_EQ(IDCANCEL, pressed.result);
-  EXPECT_TRUE(pressed.stayed);
-  ASSERT_EQ(1u, pressed.boxes.size());
-  if (*message == '*')
-    EXPECT_NE(std::string::npos, pressed.boxes[0].find(message + 1)) << pressed.boxes[0];
-  else
-    EXPECT_EQ(message, pressed.boxes[0]);
-  EXPECT_EQ(focus, pressed.focus);
 }
 
 }  // namespace xdtest

@@ -103,17 +103,17 @@ namespace {
 // program and the channel's name.
 TEST(OfflineRegistry, EntriesOfTheChannelUnderTheMachine) {
   CRavixtApp app;
-  TNameFilePair pair{"CP Load 7", "RESCP7"}, got;
+  CStringPair got;
   CErrorInfo error;
-  ASSERT_EQ(1, WriteCpMeasurementRegKey(7, pair, 1, &error)) << (const char*)error.m_description;
+  ASSERT_EQ(1, WriteMeasurementNames(7, "CP Load 7", "RESCP7", 1, &error)) << (const char*)error.m_description;
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS,
             RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP\\7", 0, KEY_READ, &key));
   RegCloseKey(key);
-  ASSERT_EQ(1, ReadCpMeasurementRegKey(7, got, 1));
-  EXPECT_STREQ("RESCP7", got.file);
+  ASSERT_EQ(1, ReadMeasurementNames(7, got, 1));
+  EXPECT_STREQ("RESCP7", got.second);
   EXPECT_EQ(1, RemoveMeasurementRegKey(7, 1, &error));
-  EXPECT_EQ(0, ReadCpMeasurementRegKey(7, got, 1));
+  EXPECT_EQ(0, ReadMeasurementNames(7, got, 1));
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP");
 }
 

@@ -1,7 +1,7 @@
-// The shell's minimum: the error information's headline, the progress
-// window that disables the main window, the off-line registry entries
-// with a failed write, the settings of the "PR" section, month lengths
-// and the shell's readers over their models.
+// The shell's minimum: the error information's headline, the question and
+// information dialogs, the progress window that disables the main window,
+// the settings of the "PR" section, month lengths and the shell's readers
+// over their models.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -176,6 +176,68 @@ TEST(QuestionDlg, AsksWithItsTextsAndIcon) {
   }
 }
 
+// What the information dialog showed when it opened; it then answers
+// itself with the message given.
+class TInformationDlg : public CInformationDlg {
+ public:
+  TInformationDlg(const char* text, UINT message, WPARAM wParam)
+      : CInformationDlg(nullptr, "RavixTool - Information", text, "OK"), m_message(message), m_wParam(wParam) {}
+  std::string caption, text, ok;
+  HICON icon = nullptr;
+  int textHeight = 0, fieldHeight = 0, lineHeight = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CInformationDlg::OnInitDialog();
+    caption = WindowText(m_hWnd);
+    HWND field = ::GetDlgItem(m_hWnd, IDC_INFORMATION_TEXT);
+    text = WindowText(field);
+    ok = WindowText(::GetDlgItem(m_hWnd, IDOK));
+    icon = (HICON)::SendDlgItemMessageA(m_hWnd, IDC_INFORMATION_ICON, STM_GETICON, 0, 0);
+    // The height the text takes in the field's width, in its font.
+    RECT client;
+    ::GetClientRect(field, &client);
+    fieldHeight = client.bottom;
+    HDC dc = ::GetDC(field);
+    HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(field, WM_GETFONT, 0, 0));
+    RECT need = client;
+    textHeight = ::DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    TEXTMETRICA metrics;
+    ::GetTextMetricsA(dc, &metrics);
+    lineHeight = metrics.tmHeight;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(field, dc);
+    PostMessage(m_message, m_wParam, 0);
+    return result;
+  }
+
+ private:
+  UINT m_message;
+  WPARAM m_wParam;
+};
+
+// The exit confirmation: its texts and the information icon; OK answers
+// IDOK, Cancel and closing IDCANCEL; a text of two lines shows on two
+// lines within the field.
+TEST(InformationDlg, ConfirmsWithItsTextsAndIcon) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    int result;
+  } cases[] = {{WM_COMMAND, IDOK, IDOK}, {WM_COMMAND, IDCANCEL, IDCANCEL}, {WM_SYSCOMMAND, SC_CLOSE, IDCANCEL}};
+  const char* question = "Defined measurements that were not started\nwill be deleted.";
+  for (const Case& c : cases) {
+    TInformationDlg dialog(question, c.message, c.wParam);
+    EXPECT_EQ(c.result, dialog.DoModal()) << c.message << " " << c.wParam;
+    EXPECT_EQ("RavixTool - Information", dialog.caption);
+    EXPECT_EQ(question, dialog.text);
+    EXPECT_EQ("OK", dialog.ok);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_INFORMATION), dialog.icon);
+    EXPECT_GE(dialog.textHeight, 2 * dialog.lineHeight);
+    EXPECT_LE(dialog.textHeight, dialog.fieldHeight);
+  }
+}
+
 // The status panes the progress window set, as "pane:text".
 class TStatus : public IStatusText {
  public:
@@ -291,49 +353,6 @@ TEST_F(ProgressTest, StopAsksTheMainWindowOnceAndEscapeCloses) {
 }
 
 
-TEST(OfflineEntries, WriteReadAndRemove) {
-  const char* base = "Software\\Norvalis\\RavixToolTest\\Files\\EXCH01";
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-  COfflineEntries entries(HKEY_CURRENT_USER, base);
-  TNameFilePair cp{"CP Load 1", "RESCP1"}, sp{"SP Load 1", "RESSP1"}, got;
-  CErrorInfo error;
-  EXPECT_EQ(0, entries.ReadCp(4, got));
-  EXPECT_EQ(1, entries.WriteCp(4, cp, &error));
-  EXPECT_EQ(1, entries.WriteSp("3", "1", sp, &error));
-  ASSERT_EQ(1, entries.ReadCp(4, got));
-  EXPECT_STREQ("CP Load 1", got.name);
-  EXPECT_STREQ("RESCP1", got.file);
-  ASSERT_EQ(1, entries.ReadSp("3", "1", got));
-  EXPECT_STREQ("RESSP1", got.file);
-  EXPECT_EQ(0, entries.ReadSp("1", "3", got));
-  HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\SP\\1\\3").c_str(), 0,
-                                         KEY_READ, &key));
-  RegCloseKey(key);
-  EXPECT_EQ(1, entries.RemoveCp(4, &error));
-  EXPECT_EQ(0, entries.ReadCp(4, got));
-  EXPECT_EQ(1, entries.ReadSp("3", "1", got));
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-}
-
-// A key that cannot be written (here a root that is not open) is reported,
-// not dropped.
-TEST(OfflineEntries, AFailedWriteIsReported) {
-  HKEY closed = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest", 0, nullptr, 0,
-                                           KEY_ALL_ACCESS, nullptr, &closed, nullptr));
-  RegCloseKey(closed);
-  COfflineEntries entries(closed, "Files\\EXCH01");
-  CErrorInfo error;
-  TNameFilePair pair{"CP Load 2", "RESCP2"};
-  EXPECT_EQ(0, entries.WriteCp(5, pair, &error));
-  EXPECT_STREQ("Could not store the off-line measurement.", error.m_headline);
-  EXPECT_NE(-1, CString(error.m_description).Find("Files\\EXCH01\\CP\\5"));
-  EXPECT_NE(-1, CString(error.m_description).Find("CP Load 2"));
-  EXPECT_EQ(0, entries.WriteSp("3", "1", pair, nullptr));
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-}
-
 TEST(MonthLength, NoLeapYears) {
   const int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int month = 1; month <= 12; ++month) EXPECT_EQ(lengths[month], MonthLength(month)) << month;
@@ -354,6 +373,17 @@ TEST(ShellReaders, RowsInReplyOrder) {
   // A file no device holds has no device.
   EXPECT_STREQ("C", files.m_entries[2].m_node);
   EXPECT_STREQ("", files.m_entries[2].m_io);
+  // The free program: a later one of the reply replaces an earlier; a
+  // reply that does not parse leaves none.
+  CFreeProgramReader program;
+  ASSERT_EQ(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\n1   CP LOAD\n6   SP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(6, program.m_mp);
+  EXPECT_STREQ("SP LOAD", program.m_contents);
+  EXPECT_NE(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\nX   CP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(-1, program.m_mp);
+  EXPECT_STREQ("", program.m_contents);
   CPrintoutTextReader text;
   EXPECT_EQ(0, text.Read("INFII TEXT", ""));
   EXPECT_STREQ("INFII TEXT", text.m_text);
