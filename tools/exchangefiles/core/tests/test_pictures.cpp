@@ -1,7 +1,8 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
-// pages of the file tool, the create-file dialog and the error dialog.
+// pages of the file tool, the create-file dialog, the error dialog and the
+// preferences dialog on each of its three pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "xdcreatedlg.h"
 #include "xderrordlg.h"
 #include "xdframe.h"
+#include "xdprefs.h"
 #include "xdres.h"
 
 namespace {
@@ -73,6 +75,22 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
+
+  g_xdSettings.sendTo[0] = "C:\\Exchange\\Logs";
+  g_xdSettings.sendTo[1] = "C:\\Exchange\\Charging";
+  CPreferencesDlg preferences(&frame);
+  ASSERT_TRUE(preferences.Create(CPreferencesDlg::IDD, &frame));
+  preferences.ShowWindow(SW_SHOW);
+  HWND tree = GetDlgItem(preferences.m_hWnd, CPreferencesDlg::kTree);
+  const char* names[] = {"xferdesk-prefs-general", "xferdesk-prefs-filecopy", "xferdesk-prefs-sendto"};
+  HTREEITEM item = TreeView_GetRoot(tree);
+  for (const char* name : names) {
+    TreeView_SelectItem(tree, item);
+    UpdateWindow(preferences.m_hWnd);
+    EXPECT_TRUE(ShotWindow(folder, preferences.m_hWnd, name));
+    item = TreeView_GetNextSibling(tree, item);
+  }
+  preferences.DestroyWindow();
   frame.DestroyWindow();
 }
 
