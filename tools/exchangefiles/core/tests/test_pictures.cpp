@@ -76,9 +76,10 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
 
+  // The dialog reads the settings when it is made; the pictures show two folders.
+  CPreferencesDlg preferences(&frame);
   g_xdSettings.sendTo[0] = "C:\\Exchange\\Logs";
   g_xdSettings.sendTo[1] = "C:\\Exchange\\Charging";
-  CPreferencesDlg preferences(&frame);
   ASSERT_TRUE(preferences.Create(CPreferencesDlg::IDD, &frame));
   preferences.ShowWindow(SW_SHOW);
   HWND tree = GetDlgItem(preferences.m_hWnd, CPreferencesDlg::kTree);
