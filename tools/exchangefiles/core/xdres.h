@@ -25,3 +25,8 @@
 #define ID_FPU_DEFINE 32823         // "&File Process Utility" "&Define..."
 #define ID_VIEW_COMMANDWND 32846    // Ctrl+Shift+W, "Tellarc Light"
 #define ID_MANUAL_TRANSFER 32900    // "Transfer dlg...."
+// The MML console's menu.
+#define ID_CONSOLE_SAVEAS 32940
+#define ID_CONSOLE_COPY 32941
+#define ID_CONSOLE_SELECTALL 32942
+#define ID_CONSOLE_HELP 32943
