@@ -11,9 +11,11 @@
 # (xferdesk-externalfile.png, xferdesk-format.png, xferdesk-definefpu.png,
 # xferdesk-transfer.png, xferdesk-commandwnd.png), the file field dialogs
 # (xferdesk-addfields.png, xferdesk-changefield.png,
-# xferdesk-changesize.png). Builds what it needs; runs Wine as this machine
-# allows (scripts/wine-path.sh). Exits non-zero when a picture was not
-# saved.
+# xferdesk-changesize.png), and the preferences on their three pages
+# (xferdesk-prefs-general.png, xferdesk-prefs-filecopy.png,
+# xferdesk-prefs-sendto.png). Builds what it needs; runs Wine as this
+# machine allows (scripts/wine-path.sh). Exits non-zero when a picture was
+# not saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
@@ -62,12 +64,13 @@ xwd -id "$main" -silent | convert xwd:- "png:$out/xferdesk-main.png"
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
 
-# The about box, the console, the Working dialog and the pages, from the
-# disabled picture case.
+# The about box, the console, the Working dialog, the pages and the
+# preferences, from the disabled picture case.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine exchangefiles_core_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
 xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error \
-  externalfile format definefpu transfer commandwnd addfields changefield changesize
+  externalfile format definefpu transfer commandwnd addfields changefield changesize prefs-general prefs-filecopy \
+  prefs-sendto
 wineserver -k 2>/dev/null || true

@@ -186,6 +186,5 @@ void CMainFrame::ConnectionLost(const char* description, const char* error) {
   m_session->CloseChannel();
   BindCommands();
   SetWindowText(kNoChannelTitle);
-  AfxMessageBox(CString("An error has occurred:\n") + error + "\n\nError description:\n" + description,
-                MB_ICONEXCLAMATION);
+  CErrorDlg(error, description, this).DoModal();
 }

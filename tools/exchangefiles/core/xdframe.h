@@ -16,6 +16,7 @@
 #include "xdcopy.h"
 #include "xdfsobject.h"
 #include "xdmmlsession.h"
+#include "xdprefs.h"
 
 class CXferdeskDoc;
 
@@ -44,13 +45,16 @@ class CMainFrame : public CFrameWnd {
   // message; FALSE when any is missing.
   BOOL CheckPrintoutModels(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
+  // Made with the frame, which loads the settings, and gone with it, which
+  // stores them.
+  CPreferencesDlg& GetPreferences() { return m_preferences; }
   // A channel opened: the exchange's tree begins again with one Ravix node
   // of the session's root name and number of SPGs.
   void RebuildTree(CExchangeObject& root);
   // The paste: the source copied to the destination by the preferred
   // method, under the new name when one is given.
   COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
-  // Null puts the logical copy back; not owned.
+  // Null puts the preferences' copy method back; not owned.
   void SetCopyPreference(const CCopyPreference* preference);
   // The program's one document, null before it is made.
   static CXferdeskDoc* Document();
@@ -129,6 +133,7 @@ class CMainFrame : public CFrameWnd {
   // Over the channel session; null on another kind of session.
   std::unique_ptr<CMMLCommands> m_commands;
   CMMLConsoleWnd m_console;
+  CPreferencesDlg m_preferences{this};
   const CCopyPreference* m_copyPreference = nullptr;
   CFsObject* m_selected = nullptr;
   std::vector<CFsObject*> m_selection;

@@ -2,7 +2,8 @@
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
 // pages of the file tool, the create-file dialog and the error dialog, the
-// operation dialogs, the command window and the three file field dialogs.
+// operation dialogs, the command window, the three file field dialogs and
+// the preferences dialog on each of its three pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -21,6 +22,7 @@
 #include "xdfielddlg.h"
 #include "xdfsfile.h"
 #include "xdframe.h"
+#include "xdprefs.h"
 #include "xdres.h"
 
 namespace {
@@ -125,6 +127,22 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   ::SetWindowTextA(list, "INFIP:FILE=F1;");
   EXPECT_TRUE(ShotWindow(folder, light.m_hWnd, "xferdesk-commandwnd"));
   light.DestroyWindow();
+  // The dialog reads the settings when it is made; the pictures show two folders.
+  CPreferencesDlg preferences(&frame);
+  g_xdSettings.sendTo[0] = "C:\\Exchange\\Logs";
+  g_xdSettings.sendTo[1] = "C:\\Exchange\\Charging";
+  ASSERT_TRUE(preferences.Create(CPreferencesDlg::IDD, &frame));
+  preferences.ShowWindow(SW_SHOW);
+  HWND tree = GetDlgItem(preferences.m_hWnd, CPreferencesDlg::kTree);
+  const char* names[] = {"xferdesk-prefs-general", "xferdesk-prefs-filecopy", "xferdesk-prefs-sendto"};
+  HTREEITEM item = TreeView_GetRoot(tree);
+  for (const char* name : names) {
+    TreeView_SelectItem(tree, item);
+    UpdateWindow(preferences.m_hWnd);
+    EXPECT_TRUE(ShotWindow(folder, preferences.m_hWnd, name));
+    item = TreeView_GetNextSibling(tree, item);
+  }
+  preferences.DestroyWindow();
   frame.DestroyWindow();
 }
 

@@ -70,6 +70,15 @@ class TSteps {
 };
 inline TSteps* TSteps::s_current = nullptr;
 
+// The dialog run modally with the steps; each step must have run.
+template <class D>
+INT_PTR RunModal(D& dlg, std::vector<TSteps::Step> steps) {
+  TSteps driver([&] { return dlg.m_hWnd; }, std::move(steps));
+  INT_PTR result = dlg.DoModal();
+  EXPECT_EQ(driver.Count(), driver.Run()) << "every step ran";
+  return result;
+}
+
 inline std::string Text(HWND dlg, int id) {
   char text[512] = "";
   GetDlgItemTextA(dlg, id, text, sizeof text);
