@@ -1,6 +1,7 @@
 // The MML console window.
 #include "xdconsole.h"
 
+#include "pxfile.h"
 #include "xdprefs.h"
 #include "xdres.h"
 #include "xdtext.h"
@@ -41,17 +42,8 @@ void AppendToEdit(HWND edit, const char* text) {
 }
 
 bool WriteFileReplacing(const char* path, const char* data, DWORD size) {
-  CString fresh = CString(path) + ".new";
-  HANDLE file = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  BOOL written = (!size || WriteFile(file, data, size, &put, nullptr)) && put == size && FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!written || !MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(fresh);
-    return false;
-  }
-  return true;
+  TSaveFile file;
+  return file.Begin(path) && file.Write(data, size) && file.Commit();
 }
 
 BEGIN_MESSAGE_MAP(CMMLConsoleWnd, CFrameWnd)

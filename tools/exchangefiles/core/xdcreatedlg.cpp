@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pxfile.h"
 #include "xdfsobject.h"
 #include "xdnames.h"
 #include "xdopdlgs.h"
@@ -73,18 +74,13 @@ bool CFileTemplate::Save(const char* path, CString& error) const {
   unsigned char bytes[kBytes];
   for (int i = 0; i < 6; ++i)
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = (unsigned char)((unsigned)values[i] >> (8 * b));
-  std::string fresh = std::string(path) + ".new";
-  HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = CString("The file '") + path + "' could not be created.\n" + SystemError(GetLastError());
+  TSaveFile file;
+  if (!file.Begin(path)) {
+    error = CString("The file '") + path + "' could not be created.\n" + SystemError(file.LastError());
     return false;
   }
-  DWORD put = 0;
-  BOOL written = WriteFile(file, bytes, kBytes, &put, nullptr) && put == (DWORD)kBytes && FlushFileBuffers(file);
-  CloseHandle(file);
-  if (!written || !MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = CString("The file '") + path + "' could not be written.\n" + SystemError(GetLastError());
-    DeleteFileA(fresh.c_str());
+  if (!file.Write(bytes, kBytes) || !file.Commit()) {
+    error = CString("The file '") + path + "' could not be written.\n" + SystemError(file.LastError());
     return false;
   }
   return true;

@@ -251,14 +251,16 @@ TEST(FileTemplate, FailuresKeepWhatThereWas) {
   ASSERT_TRUE(t.Save(path.c_str(), error)) << (const char*)error;
   const std::string old = Bytes(path);
   ASSERT_EQ(24u, old.size());
-  // The new file cannot be made beside it: the old one stays whole.
-  CreateDirectoryA((path + ".new").c_str(), nullptr);
+  // The old file is held open, so the new one cannot take its place: the
+  // old one stays whole.
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
   CFileTemplate other;
   other.m_recordLength = 99;
   EXPECT_FALSE(other.Save(path.c_str(), error));
   EXPECT_FALSE(error.IsEmpty());
+  CloseHandle(held);
   EXPECT_EQ(old, Bytes(path));
-  RemoveDirectoryA((path + ".new").c_str());
   CFileTemplate back;
   ASSERT_TRUE(back.Load(path.c_str(), error));
   EXPECT_EQ(77, back.m_recordLength);

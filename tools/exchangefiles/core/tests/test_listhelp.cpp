@@ -193,17 +193,27 @@ LRESULT CALLBACK TopProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) s_command = LOWORD(wParam);
   return CallWindowProcA(s_topProc, wnd, message, wParam, lParam);
 }
-// The menu's loop runs the thread's timers: the first chooses the entry.
+// The menu's loop runs the thread's timers: they choose the first entry
+// with keys posted to the menu's window (never the desktop's input, which
+// other programs share), or end the menu after a few tries.
+int s_ticks;
 VOID CALLBACK ChooseFirst(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  keybd_event(VK_DOWN, 0, 0, 0);
-  keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-  keybd_event(VK_RETURN, 0, 0, 0);
-  keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (menu && IsWindowVisible(menu) && GetWindowThreadProcessId(menu, nullptr) == GetCurrentThreadId()) {
+    KillTimer(nullptr, id);
+    for (WPARAM key : {(WPARAM)VK_DOWN, (WPARAM)VK_RETURN}) {
+      PostMessageA(menu, WM_KEYDOWN, key, 1);
+      PostMessageA(menu, WM_KEYUP, key, 0xC0000001);
+    }
+  } else if (++s_ticks > 50) {
+    KillTimer(nullptr, id);
+    EndMenu();
+  }
 }
 
 TEST_F(ListHelpers, ContextMenuCommandReachesTheTopLevelWindow) {
   s_command = 0;
+  s_ticks = 0;
   HWND top = GetAncestor(list.m_hWnd, GA_ROOT);
   s_topProc = (WNDPROC)SetWindowLongPtrA(top, GWLP_WNDPROC, (LONG_PTR)TopProc);
   CMenu popup;
