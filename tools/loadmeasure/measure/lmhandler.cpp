@@ -345,6 +345,12 @@ int CMeasurementHandler::TakeSpLoadResult(const char* piece, const char* modelPa
 // ------------------------------------------------------------ end of session
 
 int CMeasurementHandler::SaveBeforeExit() {
+  // Its waits let the main window's close in; that asks before it goes on.
+  struct TExiting {
+    int& state;
+    ~TExiting() { state = 0; }
+  } exiting{m_exitState};
+  m_exitState = 1;
   const CString exitCaption = LoadResString(IDS_EXIT);
   // The three-button question: 1038 "Yes", 3 "No", 2 Cancel.
   auto ask = [&](const char* caption, const char* text) {
