@@ -8,11 +8,12 @@
 # parameter dialogs and the CP and SP load dialogs, the splash, the about
 # box and the main frame with its tool bar before a channel opens, the
 # settings sheet at each of its six pages, the error dialog, the
-# progress window, the file-analysis result view, the file-analysis
-# dialog and the I/O-group file browser (FOLDER/ravixt-console.png, ...,
-# ravixt-cpload.png, ravixt-spload.png, ravixt-splash.png, ravixt-about.png,
-# ravixt-frame.png, ravixt-set-general.png ... ravixt-set-appearance.png,
-# ravixt-error.png, ravixt-progress.png, ravixt-result.png,
+# information dialog, the progress window, the file-analysis result view,
+# the file-analysis dialog and the I/O-group file browser
+# (FOLDER/ravixt-console.png, ..., ravixt-cpload.png, ravixt-spload.png,
+# ravixt-splash.png, ravixt-about.png, ravixt-frame.png,
+# ravixt-set-general.png ... ravixt-set-appearance.png, ravixt-error.png,
+# ravixt-information.png, ravixt-progress.png, ravixt-result.png,
 # ravixt-fileanalysis.png, ravixt-browser.png), under
 # Xvfb when there is no display. The main frame's picture is taken once
 # the screen has settled, and the script fails when part of it is black

@@ -5,7 +5,7 @@ BOOL CQuestionBase::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(m_caption);
   if (m_iconId)
-    ::SendDlgItemMessageA(m_hWnd, m_iconId, STM_SETICON, (WPARAM)::LoadIconA(nullptr, IDI_QUESTION), 0);
+    ::SendDlgItemMessageA(m_hWnd, m_iconId, STM_SETICON, (WPARAM)::LoadIconA(nullptr, m_systemIcon), 0);
   SetDlgItemText(m_textId, m_question);
   if (!m_okText.IsEmpty()) SetDlgItemText(IDOK, m_okText);
   return TRUE;

@@ -41,6 +41,10 @@ BOOL CErrorDlg::OnInitDialog() {
 CQuestionDlg::CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText)
     : CQuestionBase(IDD_QUESTION, IDC_QUESTION_TEXT, IDC_QUESTION_ICON, parent, caption, text, okText) {}
 
+CInformationDlg::CInformationDlg(CWnd* parent, const char* caption, const char* text, const char* okText)
+    : CQuestionBase(IDD_INFORMATION, IDC_INFORMATION_TEXT, IDC_INFORMATION_ICON, parent, caption, text, okText,
+                    IDI_INFORMATION) {}
+
 // ------------------------------------------------------------ progress
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)

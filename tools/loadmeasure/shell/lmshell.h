@@ -37,6 +37,14 @@ class CQuestionDlg : public CQuestionBase {
   CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText);
 };
 
+// The information dialog (138) with the system's information icon, for the
+// questions before the program exits: IDOK for OK, IDCANCEL for Cancel or
+// closing.
+class CInformationDlg : public CQuestionBase {
+ public:
+  CInformationDlg(CWnd* parent, const char* caption, const char* text, const char* okText);
+};
+
 // The main frame's status panes as the progress window uses them; pane 1
 // given an empty text shows the channel again.
 class IStatusText {

@@ -4,6 +4,7 @@
 #define IDD_PROGRESS 105
 #define IDD_QUESTION 132
 #define IDD_ERROR 137
+#define IDD_INFORMATION 138
 // The main frame: menu, accelerators, icon and caption (string 2).
 #define IDR_MAINFRAME 2
 // The about box, also the splash, with its band along the bottom.
@@ -25,6 +26,8 @@
 #define IDI_PROGRESS 147
 #define IDC_QUESTION_ICON 1031
 #define IDC_QUESTION_TEXT 1032
+#define IDC_INFORMATION_TEXT 1060
+#define IDC_INFORMATION_ICON 1061
 #define IDC_ERROR_HEADLINE 1137
 #define IDC_ERROR_DESCRIPTION 1134
 #define IDC_ERROR_ICON 1058

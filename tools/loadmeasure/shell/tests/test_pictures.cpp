@@ -2,7 +2,8 @@
 // the MML console with a printout from the emulator, the command shell,
 // the registry entries dialog and the alarm log; the splash, the about box
 // and the main frame with its tool bar; the settings sheet at each of its
-// six pages, the error dialog and the progress window.
+// six pages, the error dialog, the information dialog and the progress
+// window.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlwapi.h>
@@ -143,6 +144,13 @@ TEST(RavixtPictures, DISABLED_DialogPictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "ravixt-error"));
   error.DestroyWindow();
+
+  CInformationDlg information(nullptr, "RavixTool - Information",
+                              "Defined measurements that were not started\nwill be deleted.", "OK");
+  ASSERT_TRUE(information.Create(IDD_INFORMATION));
+  information.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, information.m_hWnd, "ravixt-information"));
+  information.DestroyWindow();
 
   CProgressDlg progress("RavixTool - Working", "Reading directory structure...", "Cleaning up. Please wait...", FALSE,
                         FALSE);

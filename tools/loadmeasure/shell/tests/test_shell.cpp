@@ -176,6 +176,68 @@ TEST(QuestionDlg, AsksWithItsTextsAndIcon) {
   }
 }
 
+// What the information dialog showed when it opened; it then answers
+// itself with the message given.
+class TInformationDlg : public CInformationDlg {
+ public:
+  TInformationDlg(const char* text, UINT message, WPARAM wParam)
+      : CInformationDlg(nullptr, "RavixTool - Information", text, "OK"), m_message(message), m_wParam(wParam) {}
+  std::string caption, text, ok;
+  HICON icon = nullptr;
+  int textHeight = 0, fieldHeight = 0, lineHeight = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CInformationDlg::OnInitDialog();
+    caption = WindowText(m_hWnd);
+    HWND field = ::GetDlgItem(m_hWnd, IDC_INFORMATION_TEXT);
+    text = WindowText(field);
+    ok = WindowText(::GetDlgItem(m_hWnd, IDOK));
+    icon = (HICON)::SendDlgItemMessageA(m_hWnd, IDC_INFORMATION_ICON, STM_GETICON, 0, 0);
+    // The height the text takes in the field's width, in its font.
+    RECT client;
+    ::GetClientRect(field, &client);
+    fieldHeight = client.bottom;
+    HDC dc = ::GetDC(field);
+    HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(field, WM_GETFONT, 0, 0));
+    RECT need = client;
+    textHeight = ::DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    TEXTMETRICA metrics;
+    ::GetTextMetricsA(dc, &metrics);
+    lineHeight = metrics.tmHeight;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(field, dc);
+    PostMessage(m_message, m_wParam, 0);
+    return result;
+  }
+
+ private:
+  UINT m_message;
+  WPARAM m_wParam;
+};
+
+// The exit confirmation: its texts and the information icon; OK answers
+// IDOK, Cancel and closing IDCANCEL; a text of two lines shows on two
+// lines within the field.
+TEST(InformationDlg, ConfirmsWithItsTextsAndIcon) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    int result;
+  } cases[] = {{WM_COMMAND, IDOK, IDOK}, {WM_COMMAND, IDCANCEL, IDCANCEL}, {WM_SYSCOMMAND, SC_CLOSE, IDCANCEL}};
+  const char* question = "Defined measurements that were not started\nwill be deleted.";
+  for (const Case& c : cases) {
+    TInformationDlg dialog(question, c.message, c.wParam);
+    EXPECT_EQ(c.result, dialog.DoModal()) << c.message << " " << c.wParam;
+    EXPECT_EQ("RavixTool - Information", dialog.caption);
+    EXPECT_EQ(question, dialog.text);
+    EXPECT_EQ("OK", dialog.ok);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_INFORMATION), dialog.icon);
+    EXPECT_GE(dialog.textHeight, 2 * dialog.lineHeight);
+    EXPECT_LE(dialog.textHeight, dialog.fieldHeight);
+  }
+}
+
 // The status panes the progress window set, as "pane:text".
 class TStatus : public IStatusText {
  public:
