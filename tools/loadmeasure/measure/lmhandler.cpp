@@ -385,8 +385,8 @@ int CMeasurementHandler::SaveBeforeExit() {
     return list;
   };
   if (defined) {
-    if (CQuestionDlg(m_mainFrame, exitCaption, LoadResString(IDS_DELETE_DEFINED), LoadResString(IDS_OK)).DoModal() !=
-        IDOK)
+    if (CInformationDlg(m_mainFrame, exitCaption, LoadResString(IDS_DELETE_DEFINED), LoadResString(IDS_OK))
+            .DoModal() != IDOK)
       return 0;
     for (CMeasurement* m : collect([](CMeasurement* m) { return m->GetState() == MEASUREMENT_DEFINED; })) {
       CErrorInfo error;
@@ -399,7 +399,7 @@ int CMeasurementHandler::SaveBeforeExit() {
     }
   }
   if (runningOnline) {
-    if (CQuestionDlg(m_mainFrame, exitCaption, LoadResString(IDS_STOP_ONLINE), "OK").DoModal() != IDOK) return 0;
+    if (CInformationDlg(m_mainFrame, exitCaption, LoadResString(IDS_STOP_ONLINE), "OK").DoModal() != IDOK) return 0;
     m_stopQueue.RemoveAll();
     for (CMeasurement* m : collect([](CMeasurement* m) {
            return m->GetState() == MEASUREMENT_RUNNING && !m->IsOffline() && !m->IsExternal();

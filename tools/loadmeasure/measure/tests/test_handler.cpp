@@ -3,7 +3,9 @@
 // documents recorded; data of an unknown MP over the real link.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "handlertest.h"
 #include "linktest.h"
@@ -265,10 +267,25 @@ TEST_F(HandlerTest, SaveBeforeExit) {
   // Defined measurements, and the deletion refused with Cancel.
   TOwnedMeasurement* defined = Add("Defined", MEASUREMENT_CP_LOAD, 0, "F1", MEASUREMENT_DEFINED);
   {
-    DialogAnswerer answers({{IDCANCEL}}, IDCANCEL, "RavixTool - Exit", {nullptr, 60000});
+    // The question is the information dialog, asked while the exit state
+    // is 1; it is 0 again afterwards.
+    std::atomic<int> information{-1}, exitState{-1};
+    std::thread answerer([&] {
+      for (DWORD began = GetTickCount(); GetTickCount() - began < 60000; Sleep(20)) {
+        HWND box = FindOwnWindow(nullptr, "RavixTool - Exit");
+        if (!box || !IsWindowVisible(box)) continue;
+        information = GetDlgItem(box, IDC_INFORMATION_TEXT) && GetDlgItem(box, IDC_INFORMATION_ICON) ? 1 : 0;
+        exitState = handler.ExitState();
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+    });
+    EXPECT_EQ(0, handler.ExitState());
     EXPECT_EQ(0, handler.SaveBeforeExit());
-    ASSERT_EQ(1u, answers.Used());
-    EXPECT_TRUE(Holds(answers.Texts()[0], "Defined but not started measurements will be deleted."));
+    answerer.join();
+    EXPECT_EQ(1, information);
+    EXPECT_EQ(1, exitState);
+    EXPECT_EQ(0, handler.ExitState());
   }
   EXPECT_EQ(0, defined->deletes);
   EXPECT_EQ(defined, handler.FindMeasurement("Defined"));
