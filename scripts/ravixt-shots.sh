@@ -73,8 +73,9 @@ grep -q '^mmlemu: client 1: control key 04' "$log" ||
   { echo "ravixt-shots: the channel did not open within 15 minutes" >&2; exit 1; }
 frame=
 for _ in $(seq 900); do
-  # The caption names the open channel; the splash is "RavixTool" alone.
-  for id in $(xwininfo -root -tree 2>/dev/null | grep -v '"RavixTool - \(Measurement list\|MML Console\)"' |
+  # The caption names the open channel; the splash is "RavixTool" alone,
+  # the progress window "RavixTool - Working".
+  for id in $(xwininfo -root -tree 2>/dev/null | grep -v '"RavixTool - \(Measurement list\|MML Console\|Working\)"' |
     sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool - [^"]*": .*/\1/p'); do
     viewable "$id" && frame=$id && break
   done
