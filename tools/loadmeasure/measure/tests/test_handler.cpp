@@ -45,6 +45,8 @@ class HandlerTest : public ::testing::Test {
   void SetUp() override {
     handler.SetDocuments(&documents);
     handler.SetLink(&link);
+    // The runs' pauses wait on the link's window.
+    ASSERT_TRUE(link.Create(&host.frame));
   }
   TOwnedMeasurement* Add(const char* name, int kind, int offline, const char* file, int state, int spg = 0) {
     auto* m = new TOwnedMeasurement(name, kind, offline, file, spg);
@@ -234,7 +236,6 @@ TEST_F(HandlerTest, DataOfMeasurementsNotRunning) {
   TMmlEmulator emulator(IoGroupOptions());
   int port = emulator.Start();
   ASSERT_NE(0, port);
-  ASSERT_TRUE(link.Create(&host.frame));
   ASSERT_TRUE(OpenIoGroupLink(link, port, "handler"));
   TOwnedMeasurement* defined = Add("Defined", MEASUREMENT_CP_LOAD, 0, "F1", MEASUREMENT_DEFINED);
   defined->SetNumbers(5, 0);
