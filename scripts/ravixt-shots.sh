@@ -9,12 +9,14 @@
 # box and the main frame with its tool bar before a channel opens, the
 # settings sheet at each of its six pages, the error dialog, the
 # information dialog, the progress window, the file-analysis result view,
-# the file-analysis dialog and the I/O-group file browser
+# the file-analysis dialog, the I/O-group file browser, a diagram window of
+# a measurement log and the clock synchronisation dialog
 # (FOLDER/ravixt-console.png, ..., ravixt-cpload.png, ravixt-spload.png,
 # ravixt-splash.png, ravixt-about.png, ravixt-frame.png,
 # ravixt-set-general.png ... ravixt-set-appearance.png, ravixt-error.png,
 # ravixt-information.png, ravixt-progress.png, ravixt-result.png,
-# ravixt-fileanalysis.png, ravixt-browser.png), under
+# ravixt-fileanalysis.png, ravixt-browser.png, ravixt-diagram.png,
+# ravixt-clocksynch.png), under
 # Xvfb when there is no display. The main frame's picture is taken once
 # the screen has settled, and the script fails when part of it is black
 # (a window that had not painted). Builds what it needs; runs Wine as this
@@ -25,7 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures \
-  loadmeasure_analysis_test_resultpictures loadmeasure_analysis_test_pictures loadmeasure_shell_test_browser
+  loadmeasure_analysis_test_resultpictures loadmeasure_analysis_test_pictures loadmeasure_shell_test_browser \
+  loadmeasure_diagram_test_pictures
 command -v xwininfo >/dev/null && command -v convert >/dev/null && command -v import >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
@@ -131,6 +134,10 @@ kill $program 2>/dev/null || true
 # The file browser inside a volume of the emulator's I/O group.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_shell_test_browser.exe \
   --gtest_also_run_disabled_tests --gtest_filter=BrowserTest.DISABLED_Picture) || true
+# A diagram window of a measurement log in the main frame, and the clock
+# synchronisation dialog.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_diagram_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=DiagramPictures.DISABLED_Pictures) || true
 xshots_png "$out"/ravixt-*.bmp
 ls "$out"/ravixt-*.png
 wineserver -k 2>/dev/null || true

@@ -7,9 +7,13 @@
 # sheet on the tool's two pages (xferdesk-about.png, xferdesk-console.png,
 # xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png), the
 # create-file dialog and the error dialog (xferdesk-createfile.png,
-# xferdesk-error.png). Builds what it needs; runs Wine as this machine
-# allows (scripts/wine-path.sh). Exits non-zero when a picture was not
-# saved.
+# xferdesk-error.png), the operation dialogs and the command window
+# (xferdesk-externalfile.png, xferdesk-format.png, xferdesk-definefpu.png,
+# xferdesk-transfer.png, xferdesk-commandwnd.png), and the preferences on
+# their three pages (xferdesk-prefs-general.png, xferdesk-prefs-filecopy.png,
+# xferdesk-prefs-sendto.png). Builds what it needs; runs Wine as this
+# machine allows (scripts/wine-path.sh). Exits non-zero when a picture was
+# not saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
@@ -58,11 +62,12 @@ xwd -id "$main" -silent | convert xwd:- "png:$out/xferdesk-main.png"
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
 
-# The about box, the console, the Working dialog and the pages, from the
-# disabled picture case.
+# The about box, the console, the Working dialog, the pages and the
+# preferences, from the disabled picture case.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine exchangefiles_core_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error
+xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error \
+  externalfile format definefpu transfer commandwnd prefs-general prefs-filecopy prefs-sendto
 wineserver -k 2>/dev/null || true

@@ -206,6 +206,9 @@ class TMmlConnection {
   // The commands of an SPG's measurement sub-mode that change its traffic
   // recording: false when the verb is not one of them.
   bool IoGroupRecording(const std::string& verb, const char* parameters);
+  // IOFAT:FILE=s,NF; of a listed subfile (ioresults.cpp): false when the
+  // command is not that form.
+  bool IoGroupResultFile(const std::string& verb, const char* parameters);
   bool IoGroupHasRecordingFile(const char* base) const;
   bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
   // The release key: the session ends, and what was ordered is printed.
@@ -219,6 +222,8 @@ class TMmlConnection {
   // The file tool's file changes (iofiles.cpp): false when the command is
   // not one of them.
   bool IoGroupFileChanges(const std::string& verb, const char* parameters, bool subMode, bool& alive);
+  // A keyed file's field counts and fields in its attributes (INFIP:FILE=).
+  void IoGroupFieldLines(const TMmlIoFile& file, std::vector<std::string>& lines);
   // An INFIC's change of the file or listed subfile; its result text.
   std::string IoGroupChange(TMmlIoFile* named, TMmlIoFile* parent, const std::string& name, const char* parameters);
   // The file whose subfile list names the subfile or generation file; with
@@ -287,6 +292,7 @@ class TMmlConnection {
   // the client released the session, and the printouts of ordered
   // commands that the next release brings.
   int ioSpg = -1;
+  size_t ioClockReads = 0;  // CACLPs answered on the connection
   std::string ioParameters;  // of the I/O-group command being answered
   bool ioReleased = false;
   std::vector<std::string> ioOrdered;

@@ -237,3 +237,15 @@ void TMmlConnection::IoGroupLogFiles() {
   TLockGuard hold(core.lock);
   core.logs[logIndex].ioFiles = ioFiles;
 }
+
+void TMmlConnection::IoGroupFieldLines(const TMmlIoFile& file, std::vector<std::string>& lines) {
+  if (file.fields.empty()) return;
+  int keys = 0;
+  for (const TMmlIoFile::TField& field : file.fields) keys += field.type.compare(0, 3, "KEY") == 0;
+  lines.push_back("NFIELDS  NKEYS  NUSERS");
+  lines.push_back(MmlRow("%-8d %-6d %d", (int)file.fields.size(), keys, 0));
+  lines.push_back("FIELD  FTYPE      FSTART  FLENGTH");
+  for (size_t i = 0; i < file.fields.size(); ++i)
+    lines.push_back(MmlRow("%-6d %-10s %-7d %d", (int)i + 1, file.fields[i].type.c_str(), file.fields[i].start,
+                           file.fields[i].length));
+}

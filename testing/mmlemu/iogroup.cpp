@@ -169,6 +169,10 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     pending += "\r\n" + io.subPrompt;
     return true;
   }
+  if (!io.closeVerb.empty() && MmlUpper(io.closeVerb) == verb) {
+    alive = false;
+    return true;
+  }
   if (verb == "END" && !*parameters) {
     ioSpg = -1;
     pending += "\r\nEXECUTED\r\n" + options.prompt;
@@ -201,6 +205,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     NotAccepted(refusal.fault, refusal.reason.c_str());
     return true;
   }
+  if (IoGroupResultFile(verb, parameters)) return true;
   if (IoGroupTables(verb, parameters, alive)) return true;
   if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;
   if (IoGroupMedia(verb, parameters, alive)) return true;
@@ -247,6 +252,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     lines.push_back("FILE          TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP");
     lines.push_back(MmlRow("%-13s %-5s %-7s %-8d %-4d %-5d %d", named->name.c_str(), named->type.c_str(),
                         named->fileClass.c_str(), named->rlength, named->blk, named->size, named->exp));
+    IoGroupFieldLines(*named, lines);
     lines.push_back("SUBFILES");
     for (const std::string& subfile : named->subfiles) lines.push_back(subfile);
     alive = IoGroupPrintout("FILE ATTRIBUTES", lines, verb);
@@ -518,11 +524,17 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     if (!io.programs.empty()) lines.push_back(MmlRow("%-3d CP LOAD", io.programs[0].mp));
   } else if (verb == "CACLP") {
     title = "EXCHANGE TIME";
-    SYSTEMTIME now;
-    GetLocalTime(&now);
     lines.push_back("DATE    CLOCK");
-    lines.push_back(MmlRow("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                        now.wSecond));
+    if (!io.clockReadings.empty()) {
+      size_t read = ioClockReads < io.clockReadings.size() ? ioClockReads : io.clockReadings.size() - 1;
+      ++ioClockReads;
+      lines.push_back(io.clockReadings[read].first + "  " + io.clockReadings[read].second);
+    } else {
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      lines.push_back(MmlRow("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour,
+                             now.wMinute, now.wSecond));
+    }
   } else if (verb == "IMHWP") {
     title = "SP HARDWARE DATA";
     lines.push_back("IOG TYPE");

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ struct TMmlIoFile {
   std::string type = "SEQ";
   int rlength = 80, blk = 8, size = 100, exp = 50;
   std::vector<std::string> subfiles;
+  // What IOFAT:FILE=s,NF; prints of a subfile s in its reply, line by
+  // line (by the subfile's name; one not given prints nothing): the
+  // results an off-line measurement recorded there (see MmlSpResultLines).
+  std::map<std::string, std::vector<std::string>> subfileContents;
   // An infinite sequential file (IOIFP, IOIFR) with these figures.
   bool infinite = false;
   int maxSize = 100, maxTime = 60;
@@ -224,6 +229,15 @@ struct TMmlNodePair {
   std::string statusEx = "WO", statusSb = "WO", stateEx = "EX", stateSb = "SB", hdState = "OK";
 };
 
+// The printouts a result file holds, line by line: an SP load result
+// (date yyyy-mm-dd, time hhmm, CPU load as printed), a CP load result
+// (date yymmdd, time hhmm) and the notice of a recording instance the
+// operator deleted.
+std::vector<std::string> MmlSpResultLines(int trg, const char* date, const char* time, int rpl, int nrp, int cm,
+                                          const char* load);
+std::vector<std::string> MmlCpResultLines(int mp, const char* date, const char* time, int rpl, int nrp, int load);
+std::vector<std::string> MmlDeletedRecordingLines();
+
 // The I/O-group mode: the verbs below are answered from this model in
 // place of the command table (whose verbs still work for the rest).
 //   IMLIT:SPG=n; INMCT:SPG=n;  enter the sub-mode of an SPG: subPrompt
@@ -233,10 +247,12 @@ struct TMmlNodePair {
 //   ILRGP; ILRGP:TRG=ALL;     recording groups;  ILTTP; their time tables
 //   PLSMP;                    MPs with states;   TRTSP; their schedules
 //   TRIDP;                    the recording identity (the first MP)
-//   CACLP;                    the exchange's clock
+//   CACLP;                    the exchange's clock (clockReadings)
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
 //   IMHWP; ILRGP; ILTTP;      also in an SPG's sub-mode, with the groups
 //                             and time tables of that SPG only
+//   IOFAT:FILE=s,NF;          a subfile's result printouts in the reply,
+//                             ended by "*END" (either mode)
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
 //                             result, the file's contents after a line
 //                             with the command) follows the next release
@@ -350,6 +366,10 @@ struct TMmlIoGroupOptions {
   std::string transferResult;
   // The type text of IMHWP; empty: "RAVIX " and the ravix number.
   std::string hardwareType;
+  // The clock readings CACLP prints, date and time as printed (YYMMDD,
+  // HHMMSS), one a command on a connection and the last again once they
+  // are used up; none: the PC's clock.
+  std::vector<std::pair<std::string, std::string>> clockReadings;
   // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
   // BLOCKED", without any change: an exchange that refuses a step.
   std::vector<std::string> refusedVerbs;
@@ -361,6 +381,8 @@ struct TMmlIoGroupOptions {
   DWORD slowMs = 0;
   // Not empty: only the slow verb's answer about this file (FILE=) waits.
   std::string slowFile;
+  // Not empty: this verb (e.g. "END") closes the connection unanswered.
+  std::string closeVerb;
 
   // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
   // result list, printed after the release, gives these three results.

@@ -86,6 +86,12 @@ void IntToText(int value, CString& out, BOOL pad) { out = NumberText(value, pad 
 
 void AppendIntText(int value, CString& text, BOOL pad) { text += NumberText(value, pad != FALSE).c_str(); }
 
+CString Decimal(int value) {
+  CString text;
+  IntToText(value, text, FALSE);
+  return text;
+}
+
 int TextToInt(const char* text, int& value) { return ParseWholeInteger(text, value) ? 1 : 0; }
 
 CString LoadResString(UINT id) {

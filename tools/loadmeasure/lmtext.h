@@ -30,6 +30,7 @@ int ParseClockDateTime(const char* date, const char* time, CTime& out);
 // The value in decimal; with pad, 0 to 9 get a leading "0".
 void IntToText(int value, CString& out, BOOL pad);
 void AppendIntText(int value, CString& text, BOOL pad);
+CString Decimal(int value);
 // 1 and the value when the whole text is a number of strtol's base 0
 // (leading blanks, "0x" hexadecimal, leading "0" octal); an empty text is
 // 0. A number out of the int range fails. The value is stored on success only.

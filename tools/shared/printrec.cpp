@@ -6,19 +6,25 @@
 
 int32_t PrintoutNumber(const KqString& value, TNumberRule rule) {
   const char* p = value.Text() ? value.Text() : "";
+  uint32_t length = value.Length(), i = 0;
+  bool negative = false;
+  if (rule == TNumberRule::kLeadingDigits) {
+    while (i < length && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+    if (i < length && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+  }
   int64_t n = 0;
-  uint32_t i = 0;
   bool overflow = false;
-  for (; i < value.Length() && p[i] >= '0' && p[i] <= '9'; ++i) {
+  for (; i < length && p[i] >= '0' && p[i] <= '9'; ++i) {
     n = n * 10 + (p[i] - '0');
     if (n > INT32_MAX) {
       overflow = true;
-      n = INT32_MAX;
+      n = (int64_t)INT32_MAX + 1;
     }
   }
   if (rule == TNumberRule::kDigitsOrMinusOne)
-    return (i == 0 || i < value.Length() || overflow) ? -1 : (int32_t)n;
-  return (int32_t)n;
+    return (i == 0 || i < length || overflow) ? -1 : (int32_t)n;
+  if (negative) return (int32_t)-n;
+  return n > INT32_MAX ? INT32_MAX : (int32_t)n;
 }
 
 namespace {

@@ -13,7 +13,8 @@
 enum class TNumberRule {
   // All digits, else -1 (also for a value too large for 32 bits).
   kDigitsOrMinusOne,
-  // The leading digits, 0 when there are none (too large: the largest int).
+  // After leading white space and a sign, the leading digits; 0 when there
+  // are none (too large: the largest or smallest int).
   kLeadingDigits,
 };
 int32_t PrintoutNumber(const KqString& value, TNumberRule rule);

@@ -24,3 +24,4 @@
 #include "wfdoc.h"
 #include "wfmdi.h"
 #include "wfole.h"
+#include "wffolder.h"

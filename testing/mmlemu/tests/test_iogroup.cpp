@@ -89,6 +89,22 @@ TEST_F(IoGroup, AnswersFromItsModelInTheRightMode) {
   }
 }
 
+// The clock readings come one a CACLP, the last again once used up;
+// without any the clock is the PC's.
+TEST_F(IoGroup, TheClockPrintsItsReadingsInTurn) {
+  std::string pc = Ask("CACLP;", "<");
+  EXPECT_TRUE(Holds(pc, "DATE    CLOCK")) << pc;
+  client.Close();
+  options.ioGroup.clockReadings = {{"261220", "1015"}, {"261220", "101507"}};
+  emulator.SetOptions(options);
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_EQ("<", client.ReadUntil("<"));
+  for (const char* reading : {"261220  1015\r", "261220  101507\r", "261220  101507\r"}) {
+    std::string answer = Ask("CACLP;", "<");
+    EXPECT_TRUE(Holds(answer, reading)) << answer;
+  }
+}
+
 // A program set up, started and ended: an end without a recording is
 // fault 8, a release of an MP the group lacks fault 2; a refusal of the
 // options gives its own code.

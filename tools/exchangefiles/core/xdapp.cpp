@@ -25,15 +25,6 @@ CString ProgramPath() {
   return path;
 }
 
-void WriteAppPath(const char* program) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)program, (DWORD)strlen(program) + 1);
-  RegCloseKey(key);
-}
-
 }  // namespace
 
 CString ProgramFolderOf(const char* programPath) {
@@ -109,7 +100,7 @@ BOOL CXferdeskApp::InitInstance() {
   frame->SetWindowText(CMainFrame::kNoChannelTitle);
   frame->UpdateWindow();
   frame->CheckPrintoutModels(m_programFolder);
-  if (!program.IsEmpty()) WriteAppPath(program);
+  if (!program.IsEmpty()) CRegWriter(HKEY_LOCAL_MACHINE).WriteString(kAppPathsKey, "", program);
   if (!channelFile.IsEmpty()) frame->OpenChannelFile(channelFile);
   return TRUE;
 }

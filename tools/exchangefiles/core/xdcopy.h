@@ -10,15 +10,9 @@
 COpResult UploadInto(const CFsObject& into, const KqString& path, const KqString& remotePrefix);
 
 // The user's choice for copies within the hard disk: 1 physical, any other
-// value logical. The preferences give the real one; without them a copy
-// is logical.
+// value logical; the preferences give it (xdprefs.h).
 class CCopyPreference {
  public:
   virtual ~CCopyPreference() {}
   virtual int CopyMethod() const = 0;
-};
-
-class CLogicalCopyPreference : public CCopyPreference {
- public:
-  int CopyMethod() const override { return 0; }
 };

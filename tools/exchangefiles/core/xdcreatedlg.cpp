@@ -5,6 +5,7 @@
 
 #include "xdfsobject.h"
 #include "xdnames.h"
+#include "xdopdlgs.h"
 
 const char CCreateFileDlg::kSection[] = "Preferences";
 
@@ -185,8 +186,7 @@ void CCreateFileDlg::OnSave() {
 }
 
 bool CCreateFileDlg::Refuse(const char* text, int control) {
-  ::MessageBoxA(m_hWnd, text, "Xferdesk", MB_OK | MB_ICONEXCLAMATION);
-  ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)::GetDlgItem(m_hWnd, control), 1);
+  RefuseField(this, text, control);
   return false;
 }
 

@@ -1,4 +1,4 @@
-// Printout decoders.
+// Printout decoders: the parse they share and the file decoders.
 #include "xddecoders.h"
 
 #include <string.h>
@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "iterators.h"
 #include "xdmodels.h"
 
 namespace {
@@ -25,10 +24,10 @@ const char* FromHeader(const char* printout) {
 
 }  // namespace
 
-COpResult CParsingDecoder::Parse(const char* model, const char* printout) {
-  if (!model || !*model) return kOpNotParsed;
-  if (m_parser.loadGrammar(model, 8) != 0) return kOpNotParsed;
-  std::istringstream stream{std::string(FromHeader(printout ? printout : ""))};
+COpResult CPrintoutDecoder::Parse(const KqString& printout, const KqString& model) {
+  if (!model.Length()) return kOpNotParsed;
+  if (m_parser.loadGrammar(model.Text(), 8) != 0) return kOpNotParsed;
+  std::istringstream stream{std::string(FromHeader(printout.Text() ? printout.Text() : ""))};
   if (!stream.good()) return kOpNotParsed;
   APDI_ParseResult result;
   if (m_parser.parse(stream, result) != 0) {
@@ -39,22 +38,20 @@ COpResult CParsingDecoder::Parse(const char* model, const char* printout) {
   return COpResult();
 }
 
-COpResult CFileAttrDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CFileAttrDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
-  APDI_ParamIterator it;
-  m_parser.connectIterator(&it);
-  while (it.next()) {
-    if (!it.getType() || !it.getText()) continue;
-    KqString name = it.getText();
-    KqString value = it.getValue() ? it.getValue() : "";
-    if (name == KqString("subfile")) {
-      CNameRecord* record = new CNameRecord(value);
-      if (!m_subfiles.AddHead(record)) delete record;
-    } else {
-      m_attributes.SetParam(name, value);
-    }
-  }
-  m_parser.disconnectIterator(&it);
+  WalkParams([this](const KqString& name, const KqString& value) {
+    if (name == KqString("subfile")) AddAtHead(m_subfiles, new CNameRecord(value));
+    else m_attributes.SetParam(name, value);
+  });
+  return result;
+}
+
+COpResult CFpuFileDecoder::Decode(const KqString& printout, const KqString& model) {
+  if (!Parse(printout, model).Succeeded()) return kOpNotParsed;
+  WalkParams([this](const KqString& name, const KqString& value) {
+    if (name == KqString("file")) AddAtHead(m_files, new CNameRecord(value));
+  });
   return COpResult();
 }

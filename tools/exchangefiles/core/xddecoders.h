@@ -1,29 +1,29 @@
-// The printout decoders of the command layer: each parses one answer with
-// its printout model and fills the records and lists its caller gave it.
+// The decoders of the file answers: one file's attributes, and the files
+// the file process utility knows.
 #pragma once
 
-#include "apdi.h"
 #include "objlist.h"
 #include "printrec.h"
 #include "xddecoder.h"
 
-// The parse every decoder starts with; code 6 when the model or the
-// printout cannot be read, with the parser's text for a parse error.
-class CParsingDecoder : public CPrintoutDecoder {
- public:
-  virtual COpResult Parse(const char* model, const char* printout);
-
- protected:
-  Vexa_APDI m_parser;
-};
-
 // One file's attributes and its subfiles (new names at the head).
-class CFileAttrDecoder : public CParsingDecoder {
+class CFileAttrDecoder : public CPrintoutDecoder {
  public:
   CFileAttrDecoder(CObjList& subfiles, CFileAttrRecord& attributes) : m_subfiles(subfiles), m_attributes(attributes) {}
-  COpResult Decode(const char* model, const char* printout) override;
+  COpResult Decode(const KqString& printout, const KqString& model) override;
 
  private:
   CObjList& m_subfiles;
   CFileAttrRecord& m_attributes;
+};
+
+// "file": one CNameRecord a file. A parse failure gives code 6 with the
+// default text only.
+class CFpuFileDecoder : public CPrintoutDecoder {
+ public:
+  explicit CFpuFileDecoder(CObjList& files) : m_files(files) {}
+  COpResult Decode(const KqString& printout, const KqString& model) override;
+
+ private:
+  CObjList& m_files;
 };

@@ -33,6 +33,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
   ON_COMMAND(ID_NEW_FILE, OnNewFile)
+  ON_COMMAND(ID_NEW_EXTERNAL_FILE, OnNewExternalFile)
+  ON_COMMAND(ID_MEDIA_FORMAT, OnFormatMedia)
+  ON_COMMAND(ID_FPU_DEFINE, OnDefineFpu)
+  ON_COMMAND(ID_MANUAL_TRANSFER, OnManualTransfer)
+  ON_COMMAND(ID_VIEW_COMMANDWND, OnToggleCommandWnd)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -95,24 +100,17 @@ void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd
 
 COpResult CMainFrame::NewFile() {
   CFsObject* volume = m_selected;
-  if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  // One operation at a time on the channel.
-  if (channel && channel->IsBusy()) return COpResult(kOpBusy);
+  COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
+  if (!ready.Succeeded()) return ready;
   CCreateFileDlg dialog(volume, this);
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
   CString name = dialog.m_file;
-  if (channel) channel->ShowProgress(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name));
-  COpResult result = volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength,
-                                        dialog.m_template.m_expansion, dialog.m_template.m_size,
-                                        KqString((const char*)dialog.m_typeText), KqString((const char*)dialog.m_classText),
-                                        dialog.m_template.m_blocking, KqString((const char*)dialog.m_fieldTypeText),
-                                        dialog.m_fieldStart, dialog.m_fieldLength);
-  if (channel) {
-    channel->HideProgress();
-    channel->EndOperation();
-  }
+  COpResult result = Operate(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name), [&] {
+    return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
+                              dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
+                              KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
+                              KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart, dialog.m_fieldLength);
+  });
   if (!result.Succeeded())
     ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
                 result.CStr());
@@ -185,6 +183,5 @@ void CMainFrame::ConnectionLost(const char* description, const char* error) {
   m_session->CloseChannel();
   BindCommands();
   SetWindowText(kNoChannelTitle);
-  AfxMessageBox(CString("An error has occurred:\n") + error + "\n\nError description:\n" + description,
-                MB_ICONEXCLAMATION);
+  CErrorDlg(error, description, this).DoModal();
 }

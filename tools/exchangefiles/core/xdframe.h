@@ -5,14 +5,18 @@
 // operations come later.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "winfw.h"
+#include "xdcmdwnd.h"
 #include "xdconsole.h"
 #include "xdmmlcommands.h"
 #include "xdcopy.h"
 #include "xdfsobject.h"
 #include "xdmmlsession.h"
+#include "xdprefs.h"
 
 class CXferdeskDoc;
 
@@ -26,6 +30,7 @@ class CMainFrame : public CFrameWnd {
   // A frame on the given session (not owned). The objects reach the
   // exchange through it only when it is a channel session.
   explicit CMainFrame(CMMLSession* session);
+  ~CMainFrame() override;
 
   // How long the splash stays, in milliseconds.
   static const UINT kSplashMs = 2500;
@@ -40,13 +45,16 @@ class CMainFrame : public CFrameWnd {
   // message; FALSE when any is missing.
   BOOL CheckPrintoutModels(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
+  // Made with the frame, which loads the settings, and gone with it, which
+  // stores them.
+  CPreferencesDlg& GetPreferences() { return m_preferences; }
   // A channel opened: the exchange's tree begins again with one Ravix node
   // of the session's root name and number of SPGs.
   void RebuildTree(CExchangeObject& root);
   // The paste: the source copied to the destination by the preferred
   // method, under the new name when one is given.
   COpResult Paste(CFsObject* source, CFsObject* destination, const KqString& newName);
-  // Null puts the logical copy back; not owned.
+  // Null puts the preferences' copy method back; not owned.
   void SetCopyPreference(const CCopyPreference* preference);
   // The program's one document, null before it is made.
   static CXferdeskDoc* Document();
@@ -57,11 +65,28 @@ class CMainFrame : public CFrameWnd {
   void BindCommands();
 
   // The object the commands act on; the views set it. Not owned.
-  void SetSelectedObject(CFsObject* object) { m_selected = object; }
+  void SetSelectedObject(CFsObject* object) { SetSelectedObjects({object}); }
   CFsObject* GetSelectedObject() const { return m_selected; }
+  // Several selected: the first is the one selected object.
+  void SetSelectedObjects(const std::vector<CFsObject*>& objects);
+  const std::vector<CFsObject*>& GetSelectedObjects() const { return m_selection; }
   // "Ne&w" "&File...": the create-file dialog for the selected volume, then
   // the file created there; 14 for another object, -1 when cancelled.
   COpResult NewFile();
+  // "Ne&w" "&External file...": a file on the selected media drive's
+  // medium; 14 for another object, -1 when cancelled.
+  COpResult NewExternalFile();
+  // "&External media" "&Format...": the selected drive formatted, or with
+  // quick format a volume inserted; 14 for another object.
+  COpResult FormatMedia();
+  // "&File Process Utility" "&Define...": an FPU destination for each
+  // selected file in turn; code 2 with one "name : text" line a failure.
+  COpResult DefineFpu();
+  // "Transfer dlg....": the dialog, then code 0's text.
+  COpResult ManualTransfer();
+  // Shows "Tellarc Light", made on first use, or hides it.
+  void ToggleCommandWnd();
+  CCommandWnd* GetCommandWnd() const { return m_commandWnd.get(); }
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -74,6 +99,17 @@ class CMainFrame : public CFrameWnd {
   void OnViewConsole();
   void OnUpdateViewConsole(CCmdUI* ui);
   void OnNewFile() { NewFile(); }
+  void OnNewExternalFile() { NewExternalFile(); }
+  void OnFormatMedia() { FormatMedia(); }
+  void OnDefineFpu() { DefineFpu(); }
+  void OnManualTransfer() { ManualTransfer(); }
+  void OnToggleCommandWnd() { ToggleCommandWnd(); }
+  // 14 when the selection does not fit the command, 10 while the channel
+  // runs an operation: one at a time.
+  COpResult ReadyFor(bool fits) const;
+  // The operation between the progress text and its hiding, the channel
+  // marked busy; 10 when it already is.
+  COpResult Operate(const char* progress, const std::function<COpResult()>& operation);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
@@ -87,6 +123,9 @@ class CMainFrame : public CFrameWnd {
   // Over the channel session; null on another kind of session.
   std::unique_ptr<CMMLCommands> m_commands;
   CMMLConsoleWnd m_console;
+  CPreferencesDlg m_preferences{this};
   const CCopyPreference* m_copyPreference = nullptr;
   CFsObject* m_selected = nullptr;
+  std::vector<CFsObject*> m_selection;
+  std::unique_ptr<CCommandWnd> m_commandWnd;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-CLogicalCopyPreference s_logicalCopy;
+CSettingsCopyPreference s_settingsCopy;
 
 }  // namespace
 
@@ -24,6 +24,6 @@ void CMainFrame::SetCopyPreference(const CCopyPreference* preference) { m_copyPr
 
 COpResult CMainFrame::Paste(CFsObject* source, CFsObject* destination, const KqString& newName) {
   if (!source || !destination) return kOpNotSupported;
-  const CCopyPreference& preference = m_copyPreference ? *m_copyPreference : s_logicalCopy;
+  const CCopyPreference& preference = m_copyPreference ? *m_copyPreference : s_settingsCopy;
   return source->CopyTo(destination, preference.CopyMethod(), newName);
 }

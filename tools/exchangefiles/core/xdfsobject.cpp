@@ -36,7 +36,7 @@ CFsClock* CFsClock::s_current = &s_systemClock;
 
 void CFsClock::Set(CFsClock* clock) { s_current = clock ? clock : &s_systemClock; }
 
-CNoExchangeCommands CExchangeObject::s_none;
+CMMLCommands CExchangeObject::s_none;
 
 CFsObject::CFsObject(const KqString& name, int type, CFsObject* parent)
     : m_spg(parent ? parent->m_spg : 0), m_name(name), m_type(type), m_parent(parent) {
@@ -146,8 +146,8 @@ bool CFsObject::GetAttributeName(int index, KqString& name) {
   return true;
 }
 
-CExchangeCommands& CFsObject::Commands() const {
-  static CNoExchangeCommands none;
+CMMLCommands& CFsObject::Commands() const {
+  static CMMLCommands none;
   const CFsObject* at = this;
   while (at && at->m_type != kFsSwitch) at = at->m_parent;
   const CExchangeObject* exchange = dynamic_cast<const CExchangeObject*>(at);

@@ -11,7 +11,7 @@
 
 #include "kqstring.h"
 #include "objlist.h"
-#include "xdcommands.h"
+#include "xdmmlcommands.h"
 #include "xdresult.h"
 
 class CPropertySet;
@@ -146,7 +146,7 @@ class CFsObject : public CData {
   void MarkRefreshed() { m_refreshTime = CFsClock::Current().Now(); }
   static bool GetAttributeName(int index, KqString& name);
   // The command layer of the exchange object above, a null one without.
-  CExchangeCommands& Commands() const;
+  CMMLCommands& Commands() const;
 
  protected:
   // A listing refresh's second half: each listed name gets a child made by
@@ -179,10 +179,10 @@ class CExchangeObject : public CFsObject {
   COpResult Refresh() override;
   void AppendPathComponents(CObjList&) const override {}
   // Null puts the null layer back; the layer is not owned.
-  void SetCommands(CExchangeCommands* commands) { m_commands = commands ? commands : &s_none; }
-  CExchangeCommands& GetCommands() const { return *m_commands; }
+  void SetCommands(CMMLCommands* commands) { m_commands = commands ? commands : &s_none; }
+  CMMLCommands& GetCommands() const { return *m_commands; }
 
  private:
-  static CNoExchangeCommands s_none;
-  CExchangeCommands* m_commands = &s_none;
+  static CMMLCommands s_none;
+  CMMLCommands* m_commands = &s_none;
 };

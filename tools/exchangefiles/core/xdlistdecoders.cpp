@@ -1,47 +1,8 @@
 // The listing, media and transfer decoders.
 #include "xdlistdecoders.h"
 
-#include <vector>
-
-#include "iterators.h"
-
-namespace {
-
-KqString Value(const char* text) { return KqString(text ? text : ""); }
-
-template <class List>
-void AddAtHead(List& list, CData* item) {
-  if (!list.AddHead(item)) delete item;
-}
-
-}  // namespace
-
-template <class Take>
-void CWalkingDecoder::WalkParams(Take take) {
-  APDI_ParamIterator it;
-  m_parser.connectIterator(&it);
-  while (it.next()) {
-    if (!it.getType() || !it.getText()) continue;
-    take(KqString(it.getText()), Value(it.getValue()));
-  }
-  m_parser.disconnectIterator(&it);
-}
-
-template <class Row>
-void CWalkingDecoder::WalkSets(const char* const* names, int count, Row row) {
-  APDI_ParamSetIterator it;
-  m_parser.connectIterator(&it);
-  it.setParams(count, names);
-  while (it.next()) {
-    std::vector<KqString> values;
-    for (int i = 0; i < count; ++i) values.push_back(Value(it.getValue(i)));
-    row(values);
-  }
-  m_parser.disconnectIterator(&it);
-}
-
-COpResult CFileClassDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CFileClassDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   static const char* const kNames[] = {"file", "fclass", "spg", "vol", "node", "io"};
   WalkSets(kNames, 6, [this](const std::vector<KqString>& v) {
@@ -50,16 +11,16 @@ COpResult CFileClassDecoder::Decode(const char* model, const char* printout) {
   return result;
 }
 
-COpResult CVolumeListDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CVolumeListDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   static const char* const kNames[] = {"volume"};
   WalkSets(kNames, 1, [this](const std::vector<KqString>& v) { AddAtHead(m_volumes, new CNameRecord(v[0])); });
   return result;
 }
 
-COpResult CVolumeFileDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CVolumeFileDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   static const char* const kNames[] = {"file", "fclass"};
   WalkSets(kNames, 2,
@@ -67,15 +28,15 @@ COpResult CVolumeFileDecoder::Decode(const char* model, const char* printout) {
   return result;
 }
 
-COpResult CVolumeAttrDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CVolumeAttrDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   WalkParams([this](const KqString& name, const KqString& value) { m_volume.SetParam(name, value); });
   return result;
 }
 
-COpResult CMediaAttrDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CMediaAttrDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   WalkParams([this](const KqString& name, const KqString& value) {
     if (name == KqString("volume")) AddAtHead(m_volumes, new CNameRecord(value));
@@ -84,8 +45,8 @@ COpResult CMediaAttrDecoder::Decode(const char* model, const char* printout) {
   return result;
 }
 
-COpResult CNodeStatusDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CNodeStatusDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   static const char* const kNames[] = {"npair",  "nodeex", "cmex",     "statusex", "stateex",
                                        "nodesb", "cmsb",   "statussb", "statesb",  "hdstate"};
@@ -105,8 +66,8 @@ COpResult CNodeStatusDecoder::Decode(const char* model, const char* printout) {
   return result;
 }
 
-COpResult CCpStateDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CCpStateDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   static const char* const kNames[] = {"mau", "sb", "sbstate"};
   WalkSets(kNames, 3, [this](const std::vector<KqString>& v) {
@@ -117,8 +78,8 @@ COpResult CCpStateDecoder::Decode(const char* model, const char* printout) {
   return result;
 }
 
-COpResult CTransferResultDecoder::Decode(const char* model, const char* printout) {
-  COpResult result = Parse(model, printout);
+COpResult CTransferResultDecoder::Decode(const KqString& printout, const KqString& model) {
+  COpResult result = Parse(printout, model);
   if (!result.Succeeded()) return result;
   WalkParams([this](const KqString& name, const KqString& value) { m_record.SetParam(name, value); });
   return result;

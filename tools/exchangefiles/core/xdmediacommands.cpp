@@ -21,34 +21,34 @@ bool Both(const KqString& a, const KqString& b) { return a.Length() && b.Length(
 }  // namespace
 
 COpResult CMMLCommands::Immct(int spg) {
-  return m_session.EnterSubmode((KqString("IMMCT:SPG=") + (long)spg + ";").Text());
+  return EnterSubmode(KqString("IMMCT:SPG=") + (long)spg + ";");
 }
 
 COpResult CMMLCommands::SubmodeParse(int spg, const KqString& command, CPrintoutDecoder& decoder) {
   COpResult result = Inmct(spg);
   if (!result.Succeeded()) return result;
-  result = m_session.ExecuteAndParse(command.Text(), decoder, true);
+  result = SendAndDecode(command, decoder, true);
   if (!result.Succeeded()) return result;
-  return m_session.LeaveSubmode();
+  return LeaveSubmode();
+}
+
+COpResult CMMLCommands::SubmodeList(int spg, const KqString& command, CPrintoutDecoder& decoder) {
+  COpResult result = Inmct(spg);
+  if (!result.Succeeded()) return result;
+  result = SendAndDecode(command, decoder, true);
+  // The listing stands even when leaving the sub-mode fails.
+  if (result.Succeeded()) LeaveSubmode();
+  return result;
 }
 
 COpResult CMMLCommands::Invop(int spg, CObjList& volumes) {
-  COpResult result = Inmct(spg);
-  if (!result.Succeeded()) return result;
   CVolumeListDecoder decoder(volumes);
-  result = m_session.ExecuteAndParse("INVOP;", decoder, true);
-  // The listing stands even when leaving the sub-mode fails.
-  if (result.Succeeded()) m_session.LeaveSubmode();
-  return result;
+  return SubmodeList(spg, "INVOP;", decoder);
 }
 
 COpResult CMMLCommands::InfipVol(int spg, const KqString& vol, CObjList& files) {
-  COpResult result = Inmct(spg);
-  if (!result.Succeeded()) return result;
   CVolumeFileDecoder decoder(files);
-  result = m_session.ExecuteAndParse(("INFIP:VOL=" + vol + ";").Text(), decoder, true);
-  if (result.Succeeded()) m_session.LeaveSubmode();
-  return result;
+  return SubmodeList(spg, "INFIP:VOL=" + vol + ";", decoder);
 }
 
 COpResult CMMLCommands::InfipFclass(int spg, const KqString& fclass, CObjList& locations) {
@@ -66,7 +66,7 @@ COpResult CMMLCommands::Inmep(int spg, const KqString& node, const KqString& io,
   COpResult result = Inmct(spg);
   if (!result.Succeeded()) return result;
   CMediaAttrDecoder decoder(volumes, media);
-  return m_session.ExecuteSpontaneousAndParse(("INMEP:NODE=" + node + ",IO=" + io + ";").Text(), kMediaResult,
+  return SendAwaitAndDecode("INMEP:NODE=" + node + ",IO=" + io + ";", kMediaResult,
                                               decoder, true);
 }
 
@@ -74,14 +74,15 @@ COpResult CMMLCommands::Imcsp(int spg, CObjList& nodePairs, CTextPairRecord& sta
   COpResult result = Immct(spg);
   if (!result.Succeeded()) return result;
   CNodeStatusDecoder decoder(nodePairs, status);
-  result = m_session.ExecuteAndParse("IMCSP;", decoder, true);
-  if (result.Succeeded()) m_session.LeaveSubmode();
+  result = SendAndDecode("IMCSP;", decoder, true);
+  // As with the listings, the node pairs stand whatever "END;" gives.
+  if (result.Succeeded()) LeaveSubmode();
   return result;
 }
 
 COpResult CMMLCommands::Dpwsp(KqString& mau, KqString& sb, KqString& sbState) {
   CCpStateDecoder decoder(mau, sb, sbState);
-  return m_session.ExecuteAndParse("DPWSP;", decoder, false);
+  return SendAndDecode("DPWSP;", decoder, false);
 }
 
 KqString CMMLCommands::InfitText(const KqString& file1, const KqString& file2, int method) {
@@ -125,7 +126,7 @@ COpResult CMMLCommands::Infti(const KqString& file, const KqString& dest, int re
   CTransferResultRecord record;
   CTransferResultDecoder decoder(record);
   COpResult result =
-      m_session.ExecuteSpontaneousAndParse(InftiText(file, dest, reverse).Text(), kTransferResult, decoder, false);
+      SendAwaitAndDecode(InftiText(file, dest, reverse), kTransferResult, decoder, false);
   return TransferOutcome(result, record.m_result);
 }
 
@@ -162,9 +163,9 @@ COpResult CMMLCommands::Inmei(int spg, const KqString& node, const KqString& io,
 }
 
 COpResult CMMLCommands::Upload(const KqString& local, const KqString& remote, CObjList& directories) {
-  return m_session.Upload(local, remote, &directories);
+  return m_session ? m_session->Upload(local, remote, &directories) : COpResult(kOpNotHandled);
 }
 
 COpResult CMMLCommands::Download(const KqString& local, const KqString& remote, CObjList& directories) {
-  return m_session.Download(local, remote, &directories);
+  return m_session ? m_session->Download(local, remote, &directories) : COpResult(kOpNotHandled);
 }

@@ -23,23 +23,43 @@ void AddText(KqString& text, const char* keyword, const KqString& value) {
 
 }  // namespace
 
+COpResult CMMLCommands::EnterSubmode(const KqString& command) {
+  return m_session ? m_session->EnterSubmode(command.Text()) : COpResult(kOpNotHandled);
+}
+
+COpResult CMMLCommands::LeaveSubmode() { return m_session ? m_session->LeaveSubmode() : COpResult(kOpNotHandled); }
+
+COpResult CMMLCommands::SendAndDecode(const KqString& command, CPrintoutDecoder& decoder, bool inSubmode) {
+  return m_session ? m_session->SendAndDecode(command.Text(), decoder, inSubmode) : COpResult(kOpNotHandled);
+}
+
+COpResult CMMLCommands::SendAwaitResult(const KqString& command, int header, bool inSubmode) {
+  return m_session ? m_session->SendAwaitResult(command.Text(), header, inSubmode) : COpResult(kOpNotHandled);
+}
+
+COpResult CMMLCommands::SendAwaitAndDecode(const KqString& command, int header, CPrintoutDecoder& decoder,
+                                           bool inSubmode) {
+  return m_session ? m_session->SendAwaitAndDecode(command.Text(), header, decoder, inSubmode)
+                   : COpResult(kOpNotHandled);
+}
+
+COpResult CMMLCommands::SendExpectExecuted(const KqString& command, bool inSubmode) {
+  return m_session ? m_session->SendExpectExecuted(command.Text(), inSubmode) : COpResult(kOpNotHandled);
+}
+
 COpResult CMMLCommands::Inmct(int spg) {
-  return m_session.EnterSubmode((KqString("INMCT:SPG=") + (long)spg + ";").Text());
+  return EnterSubmode(KqString("INMCT:SPG=") + (long)spg + ";");
 }
 
 COpResult CMMLCommands::SubmodeAwait(int spg, const KqString& command, int header) {
   COpResult result = Inmct(spg);
   if (!result.Succeeded()) return result;
-  return m_session.ExecuteSpontaneous(command.Text(), header, true);
+  return SendAwaitResult(command, header, true);
 }
 
 COpResult CMMLCommands::InfipFile(int spg, const KqString& file, CObjList& subfiles, CFileAttrRecord& attributes) {
-  COpResult result = Inmct(spg);
-  if (!result.Succeeded()) return result;
   CFileAttrDecoder decoder(subfiles, attributes);
-  result = m_session.ExecuteAndParse(("INFIP:FILE=" + file + ";").Text(), decoder, true);
-  if (!result.Succeeded()) return result;
-  return m_session.LeaveSubmode();
+  return SubmodeParse(spg, "INFIP:FILE=" + file + ";", decoder);
 }
 
 COpResult CMMLCommands::Infir(int spg, const KqString& file) {
@@ -105,34 +125,39 @@ COpResult CMMLCommands::Infii(int spg, const KqString& file, const KqString& vol
   if (spg < 0 || (int)vol.Length() > kMaxVolumeLength) return kOpBadParameters;
   COpResult result = Inmct(spg);
   if (!result.Succeeded()) return result;
-  result = m_session.ExecuteAndCheckExecuted(
-      InfiiText(file, vol, rlength, exp, size, type, fclass, blk, ftype, fstart, flength).Text(), true);
+  result = SendExpectExecuted(
+      InfiiText(file, vol, rlength, exp, size, type, fclass, blk, ftype, fstart, flength), true);
   if (!result.Succeeded()) return result;
-  return m_session.LeaveSubmode();
+  return LeaveSubmode();
 }
 
 COpResult CMMLCommands::Inpfi(const KqString& file) {
-  return m_session.ExecuteAndCheckExecuted(("INPFI:FILE=" + file + ";").Text(), false);
+  return SendExpectExecuted("INPFI:FILE=" + file + ";", false);
 }
 
 COpResult CMMLCommands::Inpfr(const KqString& file) {
-  return m_session.ExecuteAndCheckExecuted(("INPFR:FILE=" + file + ";").Text(), false);
+  return SendExpectExecuted("INPFR:FILE=" + file + ";", false);
 }
 
 COpResult CMMLCommands::Infdi(const KqString& file, const KqString& dest, int poll) {
   KqString text = "INFDI:FILE=" + file + ",DEST=" + dest;
   if (poll) text += ",POLL";
-  return m_session.ExecuteAndCheckExecuted((text + ";").Text(), false);
+  return SendExpectExecuted((text + ";"), false);
 }
 
 COpResult CMMLCommands::InfueAll(const KqString& file) {
-  return m_session.ExecuteSpontaneous(("INFUE:FILE=" + file + ";").Text(), kRemovalResult, false);
+  return SendAwaitResult("INFUE:FILE=" + file + ";", kRemovalResult, false);
 }
 
 COpResult CMMLCommands::InfueDest(const KqString& file, const KqString& dest) {
-  return m_session.ExecuteSpontaneous(("INFUE:FILE=" + file + ",DEST=" + dest + ";").Text(), kRemovalResult, false);
+  return SendAwaitResult("INFUE:FILE=" + file + ",DEST=" + dest + ";", kRemovalResult, false);
 }
 
 COpResult CMMLCommands::Infsi(const KqString& file) {
-  return m_session.ExecuteAndCheckExecuted(("INFSI:FILE=" + file + ";").Text(), false);
+  return SendExpectExecuted("INFSI:FILE=" + file + ";", false);
+}
+
+COpResult CMMLCommands::Infup(CObjList& files) {
+  CFpuFileDecoder decoder(files);
+  return SendAndDecode("INFUP;", decoder, false);
 }

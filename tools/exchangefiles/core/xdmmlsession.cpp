@@ -18,6 +18,8 @@ const int kSpontaneousHeaderCount = (int)(sizeof kSpontaneousHeaders / sizeof kS
 // The login of a channel that never reports its end (a dead target) must not
 // hold the program: a minute covers a slow login through a mediator.
 DWORD CMMLChannelSession::s_loginWaitMs = 60000;
+// An exchange that never answers a command must not hold the tool.
+DWORD CMMLChannelSession::s_replyWaitMs = 120000;
 
 namespace {
 
@@ -26,6 +28,7 @@ const char kSourceName[] = "Xferdesk Source";
 const char kSinkName[] = "Xferdesk Sink";
 const UINT kDelayTimer = 1006;
 const UINT kTransferTimer = 1008;
+const UINT kReplyTimer = 1009;
 const int kVerifyAttempts = 7;
 
 const GUID& kFileCopyProperty = GUID_XD_FILE_COPY_SETTINGS;
@@ -327,6 +330,15 @@ COpResult CMMLChannelSession::Await(UINT message, WPARAM wParam) {
   return waited < 0 ? COpResult(kOpCancelled, "Canceled") : COpResult(waited);
 }
 
+COpResult CMMLChannelSession::AwaitReply() {
+  m_timedOut = false;
+  SetTimer(kReplyTimer, s_replyWaitMs, nullptr);
+  COpResult result = Await(WM_XD_ANSWER, 0);
+  KillTimer(kReplyTimer);
+  m_timedOut = false;
+  return result;
+}
+
 int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
   TMessageEntry& entry = m_table[message - WM_USER - 1];
   // A channel lost or closed under the wait ends it: nothing will come.
@@ -349,6 +361,7 @@ int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
     if (m_cancel) return -1;
+    if (m_timedOut) return kOpTimedOut;
     if (open && (m_lost || !m_channel)) return kOpMmlError;
     if (ending) return result;
     if (entry.arrived && entry.wParam == wParam) {
@@ -403,24 +416,27 @@ COpResult CMMLChannelSession::Execute(const char* command, bool inSubmode, KqStr
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
+  XD_STEP(AwaitReply());
   XD_STEP(CheckResponse(m_answer.Text()));
   if (result.Succeeded()) answer = m_answer;
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndCheckExecuted(const char* command, bool inSubmode) {
+COpResult CMMLChannelSession::SendExpectExecuted(const char* command, bool inSubmode) {
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
-  XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
+  XD_STEP(AwaitReply());
+  // "NOT EXECUTED" holds "EXECUTED" too: it is the exchange's refusal.
+  XD_STEP(Holds(m_answer.Text(), "EXECUTED") && !Holds(m_answer.Text(), "NOT EXECUTED")
+              ? COpResult(kOpOk)
+              : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode,
+COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, bool inSubmode,
                                                         KqString& spontaneous) {
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
@@ -430,13 +446,13 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   ended.arrived = false;
   m_spontaneousText = "";
   XD_STEP(Send(command));
-  XD_STEP(Await(WM_XD_ANSWER, 0));
+  XD_STEP(AwaitReply());
   // A removal is carried out only when the exchange gets it a second time:
   // it asks for that, and the second answer is the command's.
   if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) {
     Delay(m_delay);
     XD_STEP(Send(command));
-    XD_STEP(Await(WM_XD_ANSWER, 0));
+    XD_STEP(AwaitReply());
     // Asked once more: the exchange did not take it, and no result comes.
     if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) result = COpResult(kOpNotExecuted, m_answer);
   }
@@ -449,54 +465,70 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   const char* answered = known && m_answer.Text() && !Holds(m_answer.Text(), "ORDERED")
                              ? strstr(m_answer.Text(), kSpontaneousHeaders[header])
                              : nullptr;
-  if (result.Succeeded() && answered) {
+  bool printed = false;  // the result came, judged in result
+  if (answered && !result.Cancelled()) {
     spontaneous = answered;
+    printed = true;
+    if (inSubmode) {
+      COpResult left = LeaveSubmode();
+      if (result.Succeeded()) result = left;
+    }
+  } else {
+    if (result.Succeeded()) m_answer = "";
     if (inSubmode) XD_STEP(LeaveSubmode());
-    Delay(m_delay);
-    return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+    XD_STEP(Release());
+    if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
+    if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
+    if (result.Succeeded()) {
+      // The result's own lines, from its header on.
+      KqString cut(m_spontaneousText);
+      result = CheckResponse(cut.Text());
+      spontaneous = cut;
+      printed = true;
+    }
   }
-  if (result.Succeeded()) m_answer = "";
-  if (inSubmode) XD_STEP(LeaveSubmode());
-  XD_STEP(Release());
-  if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
-  if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
-  if (result.Succeeded()) {
-    // The result's own lines, from its header on.
-    KqString cut(m_spontaneousText);
-    result = CheckResponse(cut.Text());
-    spontaneous = cut;
+  if (printed && !result.Cancelled()) {
+    // Back to a known state whatever the result said: connected, through
+    // SPG 0's sub-mode. The printed result counts before a failure here.
     Delay(m_delay);
-    XD_STEP(Connect());
-    XD_STEP(EnterSubmode("INMCT:SPG=0;"));
-    Delay(m_delay);
-    XD_STEP(LeaveSubmode());
+    COpResult back = Connect();
+    if (back.Succeeded()) back = EnterSubmode("INMCT:SPG=0;");
+    if (back.Succeeded()) Delay(m_delay);
+    if (back.Succeeded() || InSubmode()) {
+      COpResult left = LeaveSubmode();
+      if (back.Succeeded()) back = left;
+    }
+    if (m_cancel) back = COpResult(kOpCancelled, "Canceled");
+    if (result.Succeeded() || back.Cancelled()) result = back;
   }
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
-COpResult CMMLChannelSession::ExecuteAndParse(const char* command, CPrintoutDecoder& decoder, bool inSubmode) {
+COpResult CMMLChannelSession::Decode(const KqString& answer, CPrintoutDecoder& decoder) {
+  KqString reply = answer + "\n\n";
+  CString model;
+  COpResult result = FindPrintoutModel(reply.Text(), m_modelFolder, model);
+  if (result.Succeeded()) result = decoder.Decode(reply, KqString((const char*)model));
+  return result;
+}
+
+COpResult CMMLChannelSession::SendAndDecode(const char* command, CPrintoutDecoder& decoder, bool inSubmode) {
   KqString answer;
   COpResult result = Execute(command, inSubmode, answer);
-  CString model;
-  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
-  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
-  return result;
+  return result.Succeeded() ? Decode(answer, decoder) : result;
 }
 
-COpResult CMMLChannelSession::ExecuteSpontaneous(const char* command, int header, bool inSubmode) {
+COpResult CMMLChannelSession::SendAwaitResult(const char* command, int header, bool inSubmode) {
   KqString answer;
-  return ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
+  return SendAwaitResult(command, header, inSubmode, answer);
 }
 
-COpResult CMMLChannelSession::ExecuteSpontaneousAndParse(const char* command, int header, CPrintoutDecoder& decoder,
-                                                         bool inSubmode) {
+COpResult CMMLChannelSession::SendAwaitAndDecode(const char* command, int header, CPrintoutDecoder& decoder,
+                                                 bool inSubmode) {
   KqString answer;
-  COpResult result = ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
-  CString model;
-  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
-  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
-  return result;
+  COpResult result = SendAwaitResult(command, header, inSubmode, answer);
+  return result.Succeeded() ? Decode(answer, decoder) : result;
 }
 
 COpResult CMMLChannelSession::SendLine(const char* command) {
@@ -624,6 +656,10 @@ LRESULT CMMLChannelSession::OnStop(WPARAM, LPARAM) {
 void CMMLChannelSession::OnTimer(UINT_PTR id) {
   if (id == kDelayTimer) PostRecorded(WM_XD_DELAYED);
   if (id == kTransferTimer) PostMessage(WM_XD_TRANSFER_TICK, 4);
+  if (id == kReplyTimer) {
+    KillTimer(kReplyTimer);
+    m_timedOut = true;
+  }
 }
 
 // ------------------------------------------------------------ channel choice

@@ -67,12 +67,22 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
 
   bool BeginOperation();
   void EndOperation() { m_busy = false; }
+  // Sends the command in or outside the sub-mode (inSubmode true needs the
+  // channel in it: else 8; false leaves it first) and judges the answer:
+  // 5 when none comes in time, 9 or 11 for a refusal.
   COpResult Execute(const char* command, bool inSubmode, KqString& answer);
-  COpResult ExecuteAndCheckExecuted(const char* command, bool inSubmode);
-  COpResult ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode, KqString& result);
-  COpResult ExecuteAndParse(const char* command, CPrintoutDecoder& decoder, bool inSubmode);
-  COpResult ExecuteSpontaneous(const char* command, int header, bool inSubmode);
-  COpResult ExecuteSpontaneousAndParse(const char* command, int header, CPrintoutDecoder& decoder, bool inSubmode);
+  // Execute, then 0 only when the answer says "EXECUTED" (and not "NOT
+  // EXECUTED"), else 11 with the answer.
+  COpResult SendExpectExecuted(const char* command, bool inSubmode);
+  // Execute, then the release and the wait for the spontaneous result of
+  // that index in kSpontaneousHeaders, judged like an answer; the sub-mode
+  // left and the connection back through "INMCT:SPG=0;".
+  COpResult SendAwaitResult(const char* command, int header, bool inSubmode, KqString& result);
+  // Execute, then the answer decoded with its model.
+  COpResult SendAndDecode(const char* command, CPrintoutDecoder& decoder, bool inSubmode);
+  COpResult SendAwaitResult(const char* command, int header, bool inSubmode);
+  // SendAwaitResult, then the result decoded with its model.
+  COpResult SendAwaitAndDecode(const char* command, int header, CPrintoutDecoder& decoder, bool inSubmode);
   // Sends without waiting for an answer.
   COpResult SendLine(const char* command);
   COpResult EnterSubmode(const char* command);
@@ -112,6 +122,8 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   int GetDelay() const { return m_delay; }
   // The longest wait for the channel's login at open.
   static DWORD s_loginWaitMs;
+  // The longest wait for the answer to a command: then code 5.
+  static DWORD s_replyWaitMs;
 
   // The file-copy record of the open channel (401 bytes).
   unsigned char m_fileCopy[401];
@@ -137,6 +149,10 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   COpResult MmlError();
   // A wait as a step's result: 2 when the channel was lost under it.
   COpResult Await(UINT message, WPARAM wParam);
+  COpResult AwaitReply();
+  // The answer and two line feeds to the decoder with the model of its
+  // first table header; 7 when it has none.
+  COpResult Decode(const KqString& answer, CPrintoutDecoder& decoder);
   COpResult Send(const char* command, const char* subText = nullptr);
   COpResult EnsureMode(bool inSubmode);
   bool WaitForLogin();
@@ -155,6 +171,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   HMMLSINK m_sink = nullptr;
   bool m_busy = false;
   bool m_cancel = false;
+  bool m_timedOut = false;
   bool m_loginEnded = false;
   bool m_lost = false;  // the remote end closed the channel
   bool m_collecting = false;

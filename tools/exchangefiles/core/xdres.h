@@ -19,3 +19,14 @@
 #define ID_INDICATOR_SELECTED 32850
 #define ID_INDICATOR_REFRESH 32825
 #define ID_INDICATOR_ACTIVITY 32815
+// The operation dialogs' commands and the command window's.
+#define ID_NEW_EXTERNAL_FILE 32863  // "Ne&w" "&External file..."
+#define ID_MEDIA_FORMAT 32858       // "&External media" "&Format..."
+#define ID_FPU_DEFINE 32823         // "&File Process Utility" "&Define..."
+#define ID_VIEW_COMMANDWND 32846    // Ctrl+Shift+W, "Tellarc Light"
+#define ID_MANUAL_TRANSFER 32900    // "Transfer dlg...."
+// The MML console's menu.
+#define ID_CONSOLE_SAVEAS 32940
+#define ID_CONSOLE_COPY 32941
+#define ID_CONSOLE_SELECTALL 32942
+#define ID_CONSOLE_HELP 32943

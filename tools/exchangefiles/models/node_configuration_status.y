@@ -1,4 +1,6 @@
-/* The node pairs of an SPG (IMCSP; in its IMMCT sub-mode): the SPG, then each pair with its executive and standby sides and the hard disk's state. */
+/* The node pairs of an SPG (IMCSP; in its IMMCT sub-mode): the SPG, then
+   each pair with its executive and standby sides and the hard disk's
+   state, and a result error when the exchange prints one. */
 /*@ version 1 */
 
 %token TITLE "NODE CONFIGURATION STATUS"
@@ -13,12 +15,14 @@
 %token HSTATUSSB "STATUSSB"
 %token HSTATESB "STATESB"
 %token HHDSTATE "HDSTATE"
+%token HRESULT "RESULT"
+%token HERROR "ERROR"
 %token KEND "END"
 %token UNSIGNED VARIABLE
 
 %%
 
-printout: TITLE slf '\n' group columns rows KEND nml ;
+printout: TITLE slf '\n' group columns rows fault KEND nml ;
 slf: %empty /*@ SLF */ ;
 nml: %empty /*@ NML */ ;
 
@@ -29,6 +33,9 @@ rows: %empty
     | rows row /*@ L */
     ;
 row: npair nodeex cmex statusex stateex nodesb cmsb statussb statesb hdstate '\n' ;
+fault: %empty
+     | HRESULT HERROR resulterror '\n'
+     ;
 
 spg: UNSIGNED ;
 npair: UNSIGNED ;
@@ -41,5 +48,6 @@ cmsb: UNSIGNED ;
 statussb: VARIABLE ;
 statesb: VARIABLE ;
 hdstate: VARIABLE ;
+resulterror: VARIABLE ;
 
 %%

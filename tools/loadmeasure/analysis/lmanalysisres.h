@@ -19,4 +19,4 @@
 #define IDS_FA_TIP_REMOVE 34055
 #define IDS_FA_TIP_ANALYSE 34019
 #define IDS_FA_TIP_CANCEL 34020
-#define IDS_FA_TIP_HELP 34034
+#define IDS_FA_TIP_HELP 34034  // the shell's text (lmclock.rc)

@@ -16,12 +16,6 @@ const int kNameLength = 20;
 // Image 0 for a composite file, by its class exactly.
 int ImageOf(const CString& fileClass) { return fileClass == "CMP" ? 0 : 1; }
 
-CString Decimal(int value) {
-  CString text;
-  text.Format("%d", value);
-  return text;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFileADlg, CDialog)

@@ -154,28 +154,35 @@ void CAnalysisDocuments::SaveAnalysis(int index) {
 
 // ------------------------------------------------------------ window
 
+CFileDoc* OpenAnalysisDocument(CRavixtApp& app, CWnd* parent, std::vector<CFileRow*>& rows, const char* title,
+                               int number) {
+  if (!app.m_fileAnalysisTemplate) return nullptr;
+  CFileDoc* document = new CFileDoc(rows);
+  app.m_fileAnalysisDocs.push_back(document);
+  document->m_windowNumber = number;
+  document->SetTitle(title);
+  CFrameWnd* frame =
+      app.m_fileAnalysisTemplate->CreateNewFrame(document, parent, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
+  if (CFileConfFrame* child = dynamic_cast<CFileConfFrame*>(frame)) {
+    child->m_windowNumber = document->m_windowNumber;
+    child->m_documents = &app.m_fileAnalysisDocs;
+    document->m_frame = child;
+  }
+  if (!frame) {
+    app.m_fileAnalysisDocs.pop_back();
+    delete document;
+    return nullptr;
+  }
+  // The window is captioned with the title.
+  frame->SetWindowText(document->GetTitle());
+  app.m_fileAnalysisTemplate->InitialUpdateFrame(frame, document, TRUE);
+  return document;
+}
+
 void CAnalysisResultWindow::ShowAnalysisResult(CFileAnalysis& analysis) {
   CRavixtApp* app = CRavixtApp::Instance();
   if (!app || !app->m_fileAnalysisTemplate) return;
   HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  CFileDoc* document = new CFileDoc(analysis.Rows());
-  app->m_fileAnalysisDocs.push_back(document);
-  document->m_windowNumber = m_nextNumber();
-  document->SetTitle(analysis.AnalysisName());
-  CFrameWnd* frame = app->m_fileAnalysisTemplate->CreateNewFrame(document, &m_frame,
-                                                                 WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
-  if (CFileConfFrame* child = dynamic_cast<CFileConfFrame*>(frame)) {
-    child->m_windowNumber = document->m_windowNumber;
-    child->m_documents = &app->m_fileAnalysisDocs;
-    document->m_frame = child;
-  }
-  if (frame) {
-    // The window is captioned with the analysis' name.
-    frame->SetWindowText(document->GetTitle());
-    app->m_fileAnalysisTemplate->InitialUpdateFrame(frame, document, TRUE);
-  } else {
-    app->m_fileAnalysisDocs.pop_back();
-    delete document;
-  }
+  OpenAnalysisDocument(*app, &m_frame, analysis.Rows(), analysis.AnalysisName(), m_nextNumber());
   ::SetCursor(previous);
 }

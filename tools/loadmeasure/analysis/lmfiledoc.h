@@ -63,18 +63,31 @@ class CFileConfFrame : public CMDIChildWnd {
 };
 
 // The application's file-analysis documents, as the measurement handler's
-// exit questions see them; the diagram half answers nothing yet.
+// exit questions see them, and the fetch of result files given to it; the
+// diagrams are the diagram module's.
 class CAnalysisDocuments : public TNullMeasurementDocuments {
  public:
   explicit CAnalysisDocuments(std::vector<CDocument*>& documents) : m_documents(documents) {}
   int UnsavedAnalysisCount() override;
   CString AnalysisTitle(int index) override;
   void SaveAnalysis(int index) override;
+  // Null: a result file cannot be fetched.
+  void SetResultFetch(IResultFileFetch* fetch) { m_fetch = fetch; }
+  int OpenMeasurementLog(CMeasurement* measurement) override {
+    return m_fetch ? m_fetch->OpenMeasurementLog(measurement) : 0;
+  }
 
  private:
   CFileDoc* Unsaved(int index);
   std::vector<CDocument*>& m_documents;
+  IResultFileFetch* m_fetch = nullptr;
 };
+
+// A result window of the rows (the document takes them) under the title
+// and number, in the application's list, its frame in the document; null
+// when no window could be made (the rows then go with the document).
+CFileDoc* OpenAnalysisDocument(CRavixtApp& app, CWnd* parent, std::vector<CFileRow*>& rows, const char* title,
+                               int number);
 
 // The result window of a run: a document of its rows in the application's
 // list, numbered by the counter, shown through the main frame.

@@ -55,7 +55,7 @@ int CCpLoadMeasurement::Define(CErrorInfo& error) {
     error = CErrorInfo("Could not define measurement.", CExchangeLink::ErrorText(LINK_NO_CHANNEL));
     return LINK_NO_CHANNEL;
   }
-  CRecordingIdentityReader identity;
+  CFreeProgramReader identity;
   if (int result = link->SendCommandAndRead("TRIDP;", &identity, 0, 1)) {
     error = CErrorInfo("Could not define measurement.", link->GetErrorText());
     return result;
@@ -74,7 +74,7 @@ int CCpLoadMeasurement::Define(CErrorInfo& error) {
     error.m_description = link->GetErrorText();
     return result;
   }
-  if (m_offline) WriteCpMeasurementRegKey(m_mp, TNameFilePair{m_nameCopy, m_resultFile}, 1);
+  if (m_offline) WriteMeasurementNames(m_mp, m_nameCopy, m_resultFile, 1);
   return 0;
 }
 

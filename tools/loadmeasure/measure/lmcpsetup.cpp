@@ -20,12 +20,6 @@ CString TwoDigits(int value) {
   return text;
 }
 
-CString Decimal(int value) {
-  CString text;
-  text.Format("%d", value);
-  return text;
-}
-
 int ProfileInt(const char* section, const char* entry, int value) {
   CWinApp* app = AfxGetApp();
   return app ? (int)app->GetProfileInt(section, entry, value) : value;
@@ -378,8 +372,17 @@ void CCpSetupDlg::RefreshIfEnabled(int id) {
     if (::IsWindowEnabled(item->m_hWnd)) UpdateControls();
 }
 
+int StartMonthLength(int month, const CTime& now) {
+  int length = MonthLength(month);
+  if (month != 2) return length;
+  // The start lies in this year, or in the next once the month is past.
+  int year = month < now.GetMonth() ? now.GetYear() + 1 : now.GetYear();
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return leap ? 29 : length;
+}
+
 void CCpSetupDlg::OnMonthChange() {
-  int length = MonthLength(GetWindowInt(Item(IDC_CPS_MONTH)));
+  int length = StartMonthLength(GetWindowInt(Item(IDC_CPS_MONTH)), NowToTheMinute());
   SpinRange(IDC_CPS_DAY_SPIN, 1, length);
   if (Item(IDC_CPS_DAY)->GetWindowTextLength() > 0 && GetWindowInt(Item(IDC_CPS_DAY)) > length)
     SetWindowInt(length, Item(IDC_CPS_DAY));

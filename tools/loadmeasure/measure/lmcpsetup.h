@@ -36,6 +36,11 @@ struct TSetupKind {
   bool dayLimit;
 };
 
+// The days a start in the month can take: MonthLength's, but 29 for the
+// February of a leap year when the start falls in one (this year's
+// February while it is ahead, else next year's).
+int StartMonthLength(int month, const CTime& now);
+
 class CCpSetupDlg : public CDialog {
  public:
   // The counter is the program's CP load name counter.

@@ -227,7 +227,7 @@ class CMeasurementHandler : public CWnd, public IMeasurementHandler {
   int FailAndRelease(CExchangeLink& link, const char* headline);
   int RestoreSpgMeasurements(CExchangeLink& link, CProgressDlg& progress, const CString& spgText);
   int RestoreCpMeasurements(CExchangeLink& link, CProgressDlg& progress);
-  CString NameFor(int cp, int found, const TNameFilePair& pair);
+  CString NameFor(int cp, int found, const CStringPair& pair);
   void NoFileFound(const CString& device, const CString& what, const char* why, CString& file);
   void ScheduledFile(CExchangeLink& link, const CString& device, const CString& what, CString& file,
                      CString& afDevice);

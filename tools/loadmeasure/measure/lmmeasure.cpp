@@ -284,8 +284,17 @@ void CLoadMeasurement::SaveLogAs() {
   CString title = LoadResString(IDS_SAVE_DATA_FROM) + m_name;
   dialog.m_ofn.lpstrTitle = title;
   if (dialog.DoModal() != IDOK) return;
+  // A log that was not written keeps the name of the file the values are
+  // in, and their saved state (the title shows both).
+  CString previous = m_localLog;
+  int saved = m_saved;
   m_localLog = dialog.GetPathName();
+  m_saved = 0;
   SaveLog();
+  if (!m_saved) {
+    m_localLog = previous;
+    m_saved = saved;
+  }
 }
 
 void CLoadMeasurement::SaveLog() {

@@ -179,8 +179,8 @@ int CMeasurementHandler::CheckSystemFiles(int& trgFilePresent, int& timeTableFil
 
 // ------------------------------------------------------------ the session's measurements
 
-CString CMeasurementHandler::NameFor(int cp, int found, const TNameFilePair& pair) {
-  if (found) return pair.name;
+CString CMeasurementHandler::NameFor(int cp, int found, const CStringPair& pair) {
+  if (found) return pair.first;
   int& counter = cp ? m_host->CpNameCounter() : m_host->SpNameCounter();
   CString name = cp ? "CP Load " : "SP Load ";
   AppendIntText(counter++, name, FALSE);
@@ -259,8 +259,8 @@ int CMeasurementHandler::RestoreSpgMeasurements(CExchangeLink& link, CProgressDl
     if (schedule) {
       int number = ++m_host->SequenceCounter();
       CTime start = ScheduleStart(schedule->m_date, schedule->m_time);
-      TNameFilePair pair;
-      CString name = NameFor(0, ReadSpMeasurementRegKey(trgText, spgText, pair, 0), pair);
+      CStringPair pair;
+      CString name = NameFor(0, ReadSpMeasurementNames(trgText, spgText, pair, 0), pair);
       const CString& device = schedule->m_io;
       int days = schedule->m_days;
       CSpLoadMeasurement* measurement;
@@ -280,10 +280,10 @@ int CMeasurementHandler::RestoreSpgMeasurements(CExchangeLink& link, CProgressDl
     // Unscheduled: only the load recordings of the SPG's two nodes.
     if (group.m_ro != "CM" || (object != spg * 16 + 1 && object != spg * 16 + 2)) continue;
     int number = ++m_host->SequenceCounter();
-    TNameFilePair pair;
-    int found = ReadSpMeasurementRegKey(trgText, spgText, pair, 0);
+    CStringPair pair;
+    int found = ReadSpMeasurementNames(trgText, spgText, pair, 0);
     CString name = NameFor(0, found, pair);
-    CString file = found ? pair.file : CString();
+    CString file = found ? pair.second : CString();
     int exists = 0;
     if (!file.IsEmpty()) {
       CString fileMode;
@@ -316,13 +316,14 @@ int CMeasurementHandler::RestoreCpMeasurements(CExchangeLink& link, CProgressDlg
   progress.SetText(LoadResString(IDS_SESSION_PROGRAM_SCHEDULES));
   progress.Step();
 
-  for (const std::vector<CString>& program : programs.m_rows) {
-    const CString &mpText = program[0], &device = program[1];
-    int mp = PrintoutNumber(mpText);
-    if (program[2] == "DEFINED") {
+  for (const CProgramState& program : programs.m_entries) {
+    const CString& device = program.io;
+    int mp = program.mp;
+    CString mpText = Decimal(mp);
+    if (program.state == "DEFINED") {
       int number = ++m_host->SequenceCounter();
-      TNameFilePair pair;
-      CString name = NameFor(1, ReadCpMeasurementRegKey(mp, pair, 1), pair);
+      CStringPair pair;
+      CString name = NameFor(1, ReadMeasurementNames(mp, pair, 1), pair);
       CMeasurement* measurement;
       if (Holds(device, "AF")) {
         CString file, afDevice;
@@ -345,14 +346,14 @@ int CMeasurementHandler::RestoreCpMeasurements(CExchangeLink& link, CProgressDlg
     if (link.SendCommandAndRead(command, &schedules, 0, 1)) return FailAndRelease(link, kGeneralFailureHeadline);
     // A program that the exchange schedules no recording for is not one of
     // the tool's measurements.
-    if (schedules.m_rows.empty()) continue;
-    const std::vector<CString>& schedule = schedules.m_rows[0];
+    if (schedules.m_entries.empty()) continue;
+    const CProgramSchedule& schedule = schedules.m_entries[0];
     int number = ++m_host->SequenceCounter();
     CTime start;
-    ParseShortDateTime(schedule[3], schedule[6], start);
-    TNameFilePair pair;
-    CString name = NameFor(1, ReadCpMeasurementRegKey(mp, pair, 1), pair);
-    int nrp = PrintoutNumber(schedule[1]), rpl = PrintoutNumber(schedule[2]), days = PrintoutNumber(schedule[4]);
+    ParseShortDateTime(schedule.date, schedule.time, start);
+    CStringPair pair;
+    CString name = NameFor(1, ReadMeasurementNames(mp, pair, 1), pair);
+    int nrp = schedule.nrp, rpl = schedule.rpl, days = schedule.ndays;
     CMeasurement* measurement;
     if (Holds(device, "AF")) {
       CString file, afDevice;

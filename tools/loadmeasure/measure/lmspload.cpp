@@ -75,12 +75,6 @@ CString SubMode(const char* verb, int spg, bool semicolon) {
 CString FileSubMode(int spg) { return SubMode("INMCT", spg, true); }
 CString MeasurementSubMode(int spg) { return SubMode("IMLIT", spg, true); }
 
-CString Decimal(int value) {
-  CString text;
-  text.Format("%d", value);
-  return text;
-}
-
 void Inform(const char* text) {
   ::MessageBoxA(MeasurementOwner(), text, LoadResString(IDS_MEASURE_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
@@ -190,7 +184,7 @@ int CSpLoadMeasurement::Define(CErrorInfo& error) {
   command.Format("ILRGI:TRG=%d,CM=%d,RPL=%d,NRP=%d;", m_trg, m_object, m_rpl, m_nrp);
   if (int result = link->SendCommandExpectExecuted(command, 1, 0)) return failed(result);
   if (int result = link->SendCommandExpectExecuted("END;", 1, 0)) return failed(result);
-  if (m_offline) WriteSpMeasurementRegKey(Decimal(m_trg), Decimal(m_spg), TNameFilePair{m_nameCopy, m_resultFile}, 0);
+  if (m_offline) WriteSpMeasurementNames(Decimal(m_trg), Decimal(m_spg), m_nameCopy, m_resultFile, 0);
   return 0;
 }
 
@@ -326,7 +320,7 @@ int CSpLoadMeasurement::Delete(CErrorInfo& error) {
       CFileRemover remover(*link, MeasurementOwner());
       if (!remover.RemoveFile(m_resultFile, 0, m_spg)) CErrorDlg(remover.GetErrorInfo(), AfxGetMainWnd()).DoModal();
     }
-    RemoveSpMeasurementRegKey(Decimal(m_trg), Decimal(m_spg), 0);
+    RemoveMeasurementRegKeyAt(Decimal(m_spg) + "\\" + Decimal(m_trg), 0);
   }
   return 0;
 }

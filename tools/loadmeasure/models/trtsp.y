@@ -25,14 +25,14 @@ heads: HMP HNRP HRPL HDATE HDAYS HCAT HTIME '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: mp nrp rpl date days dct time '\n' ;
+row: mp nrp rpl date ndays dcat time '\n' ;
 
 mp: UNSIGNED ;
 nrp: UNSIGNED ;
 rpl: UNSIGNED ;
 date: UNSIGNED ;
-days: UNSIGNED ;
-dct: VARIABLE ;
+ndays: UNSIGNED ;
+dcat: VARIABLE ;
 time: UNSIGNED ;
 
 %%

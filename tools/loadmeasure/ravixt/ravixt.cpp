@@ -3,15 +3,17 @@
 // and the measurement handler that the application owns, and wires the
 // handler, the measurement list window (made hidden with the main frame
 // through its document template, shown from the main frame) and the
-// definitions and the file analysis into the shell.
+// definitions, the file analysis and the result logs into the shell.
 #include <memory>
 
 #include "lmframe.h"
 #include "lmdefinitions.h"
+#include "lmdiagrams.h"
 #include "lmfiledoc.h"
 #include "lmfilecommand.h"
 #include "lmhandler.h"
 #include "lmlist.h"
+#include "lmresults.h"
 #include "lmview.h"
 
 namespace {
@@ -108,6 +110,7 @@ class CRavixtProgram : public CRavixtApp {
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
   CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
+  CDocTemplate::FrameMaker DiagramFrameMaker() override { return WfNew<CChildFrame, CFrameWnd>; }
   TFileAnalysisKinds FileAnalysisKinds() override {
     return {WfNew<CFileDoc, CDocument>, WfNew<CFileConfFrame, CFrameWnd>, WfNew<CTreeListViewM, CView>};
   }
@@ -134,6 +137,9 @@ class CRavixtProgram : public CRavixtApp {
     m_fileAnalysis.reset(
         new CFileAnalysisCommand(*m_link, m_frame, m_frame.m_settings, handler, m_sequence, &m_resultWindow));
     m_frame.SetFileAnalysis(m_fileAnalysis.get());
+    m_resultLogs.reset(new CResultLogs(*this, &handler, [this] { return NextWindowNumber(); }));
+    m_frame.SetResultLogs(m_resultLogs.get());
+    m_analysisDocuments.SetResultFetch(m_resultLogs.get());
     return TRUE;
   }
   int ExitInstance() override {
@@ -142,6 +148,8 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetDefinitions(nullptr);
     m_frame.SetSession(nullptr);
     m_frame.SetFileAnalysis(nullptr);
+    m_frame.SetResultLogs(nullptr);
+    m_analysisDocuments.SetResultFetch(nullptr);
     if (m_handler) {
       CMeasurementHandler& handler = HandlerOf(*this);
       handler.SetSessionHost(nullptr);
@@ -161,6 +169,8 @@ class CRavixtProgram : public CRavixtApp {
   }
 
  private:
+  // The list window's counter, which the diagrams and result windows share.
+  int NextWindowNumber() { return m_list ? m_list->NextDiagramNumber() : 0; }
   CDocument* m_listDocument = nullptr;
   CActFrm* m_list = nullptr;
   TListWindow m_listShow{m_list, m_listDocument, *this};
@@ -170,10 +180,12 @@ class CRavixtProgram : public CRavixtApp {
   std::unique_ptr<CLoadDefinitions> m_definitions;
   std::unique_ptr<TSession> m_session;
   std::unique_ptr<CFileAnalysisCommand> m_fileAnalysis;
+  std::unique_ptr<CResultLogs> m_resultLogs;
   TSessionHost m_sessionHost{*this, m_listShow};
-  CAnalysisDocuments m_documents{m_fileAnalysisDocs};
+  CAnalysisDocuments m_analysisDocuments{m_fileAnalysisDocs};
+  CDiagramDocuments m_documents{m_analysisDocuments, *this};
   // Numbered by the list window's counter, which the diagrams share.
-  CAnalysisResultWindow m_resultWindow{m_frame, [this] { return m_list ? m_list->NextDiagramNumber() : 0; }};
+  CAnalysisResultWindow m_resultWindow{m_frame, [this] { return NextWindowNumber(); }};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "lmframe.h"
 #include "lmlink.h"
+#include "lmregistry.h"
 #include "lmshell.h"
 #include "pxfile.h"
 #include "soundout.h"
@@ -13,35 +14,13 @@ namespace {
 
 std::vector<CString> SubKeys(HKEY root, const CString& path) {
   std::vector<CString> names;
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-  char name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.push_back(name);
-  }
-  RegCloseKey(key);
+  CRegistry(root).ReadSubkeyNames(path, names);
   return names;
 }
 
-bool ReadText(HKEY root, const CString& path, const char* value, CString& text) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  char buffer[1024];
-  DWORD type = 0, size = sizeof buffer - 1;
-  LONG result = RegQueryValueExA(key, value, nullptr, &type, (BYTE*)buffer, &size);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-  buffer[size] = 0;
-  text = buffer;
-  return true;
-}
-
-CString ProgramChannelKey() {
-  CRavixtApp* app = CRavixtApp::Instance();
-  CString channel = app && app->m_link ? app->m_link->GetChannelName() : CString("Default");
-  return CExchangeLink::GetFilesRegistryKey() + channel;
+bool ReadText(HKEY root, const CString& path, const char* name, CString& text) {
+  CRegistryValue value;
+  return CRegistryKey(root).ReadValue(path, name, value) && value.GetText(text);
 }
 
 }  // namespace
@@ -54,7 +33,7 @@ ON_LBN_SELCHANGE(IDC_REG_IDS, OnSelect)
 END_MESSAGE_MAP()
 
 CRegistryEntriesDlg::CRegistryEntriesDlg(CWnd* parent)
-    : CDialog(IDD_REGISTRY_ENTRIES, parent), m_root(HKEY_LOCAL_MACHINE), m_channelKey(ProgramChannelKey()) {}
+    : CDialog(IDD_REGISTRY_ENTRIES, parent), m_root(HKEY_LOCAL_MACHINE), m_channelKey(MeasurementNamesBase()) {}
 
 CRegistryEntriesDlg::CRegistryEntriesDlg(HKEY root, const char* channelKey, CWnd* parent)
     : CDialog(IDD_REGISTRY_ENTRIES, parent), m_root(root), m_channelKey(channelKey) {}

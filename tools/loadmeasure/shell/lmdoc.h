@@ -20,4 +20,28 @@ class CRavixtDoc : public CDocument {
   // What the grid view shows: rows 0 and 1 headers, then the values; a
   // log in columns 0 and 1, measurement k of a live diagram in 2k, 2k+1.
   CCellDataMap m_valueGrid;
+
+  // The window of a diagram is captioned with its title.
+  void SetTitle(const char* title) override {
+    CDocument::SetTitle(title);
+    if (!m_log && m_measurements.GetSize() == 0) return;
+    for (int i = 0; i < GetViewCount(); ++i)
+      for (HWND window = GetView(i)->m_hWnd; window; window = ::GetParent(window))
+        if (CFrameWnd* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(window))) {
+          frame->SetWindowText(GetTitle());
+          break;
+        }
+  }
+};
+
+// An open diagram window as the code that opened it fills it in: the cells
+// of its value grid (the document's, shown at once) and the layout of its
+// two panes.
+class IDiagramWindow {
+ public:
+  virtual ~IDiagramWindow() {}
+  virtual CFrameWnd* Frame() = 0;
+  virtual void SetCellText(long row, int column, const char* text) = 0;
+  virtual CString GetCellText(long row, int column) = 0;
+  virtual void LayOutPanes() = 0;
 };

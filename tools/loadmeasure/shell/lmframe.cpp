@@ -1,6 +1,7 @@
 // The application object and the main frame of the load-measurement program.
 #include "lmframe.h"
 
+#include "lmclockres.h"
 #include "lmdoc.h"
 #include "lmtext.h"
 
@@ -79,6 +80,11 @@ ON_COMMAND(ID_TOOL_CONSOLE, OnMmlConsole)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_CONSOLE, OnUpdateMmlConsole)
 ON_UPDATE_COMMAND_UI(ID_TOOL_CONSOLE, OnUpdateMmlConsole)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+ON_COMMAND(ID_CLOCK_SYNCH, OnClockSynch)
+ON_UPDATE_COMMAND_UI(ID_CLOCK_SYNCH, OnUpdateChannelIdle)
+ON_COMMAND(ID_FILE_OPEN_LOG, OnOpenLogFromDisk)
+ON_COMMAND(ID_FILE_OPEN_LOG_RAVIX, OnOpenLogFromRavix)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_LOG_RAVIX, OnUpdateChannel)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
@@ -428,6 +434,11 @@ void CMainFrame::OnFileAnalysis() {
   if (ChannelOpen() && !m_app.m_busy) m_fileAnalysis->RunFileAnalysis();
 }
 
+void CMainFrame::OnOpenLogFromRavix() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_OPEN_LOG_RAVIX)) return;
+  m_resultLogs->OpenLogFromRavix();
+}
+
 void CMainFrame::OnPreferences() { m_settings.DoModal(); }
 
 // The new settings are given the exchange's time to take effect.
@@ -499,14 +510,33 @@ END_MESSAGE_MAP()
 void CRavixtApp::OnAppAbout() { CAboutDlg().DoModal(); }
 
 void CRavixtApp::AddTemplates() {
-  // The diagram window is a plain child frame until its own is made.
-  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>,
-                                            WfNew<CMDIChildWnd, CFrameWnd>, DiagramViewMaker());
+  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>, DiagramFrameMaker(),
+                                            DiagramViewMaker());
   AddDocTemplate(m_diagramTemplate);
   if ((m_listTemplate = NewMeasurementListTemplate())) AddDocTemplate(m_listTemplate);
   TFileAnalysisKinds kinds = FileAnalysisKinds();
   m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, kinds.document, kinds.frame, kinds.view);
   AddDocTemplate(m_fileAnalysisTemplate);
+}
+
+CRavixtDoc* CRavixtApp::NewDiagramDocument() {
+  return m_diagramTemplate ? static_cast<CRavixtDoc*>(m_diagramTemplate->CreateNewDocument()) : nullptr;
+}
+
+IDiagramWindow* CRavixtApp::OpenDiagramDocument(CRavixtDoc* document) {
+  if (!document || !m_diagramTemplate || !m_frame.m_hWnd) return nullptr;
+  CFrameWnd* frame =
+      m_diagramTemplate->CreateNewFrame(document, &m_frame, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
+  IDiagramWindow* window = dynamic_cast<IDiagramWindow*>(frame);
+  if (!window) {
+    // A frame of another kind: it must not take the document with it.
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) child->m_bAutoDelete = FALSE;
+    if (frame) frame->DestroyWindow();
+    delete frame;
+    return nullptr;
+  }
+  m_diagramTemplate->InitialUpdateFrame(frame, document, TRUE);
+  return window;
 }
 
 // Appended to, never read; a file that cannot be opened is passed over.
@@ -569,27 +599,4 @@ CRavixtApp::~CRavixtApp() {
   delete m_volumeQuery;
   m_volumeQuery = nullptr;
   if (s_instance == this) s_instance = nullptr;
-}
-
-// ------------------------------------------------------------ off-line entries
-
-COfflineEntries ChannelOfflineEntries() {
-  CRavixtApp* app = CRavixtApp::Instance();
-  CString channel = app && app->m_link ? app->m_link->GetChannelName() : CString("Default");
-  return COfflineEntries(HKEY_LOCAL_MACHINE, CExchangeLink::GetFilesRegistryKey() + channel);
-}
-
-int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().WriteCp(mp, pair, error);
-}
-int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().WriteSp(trg, spg, pair, error);
-}
-int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int) { return ChannelOfflineEntries().ReadCp(mp, pair); }
-int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int) {
-  return ChannelOfflineEntries().ReadSp(trg, spg, pair);
-}
-int RemoveMeasurementRegKey(int mp, int, CErrorInfo* error) { return ChannelOfflineEntries().RemoveCp(mp, error); }
-int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int, CErrorInfo* error) {
-  return ChannelOfflineEntries().RemoveSp(trg, spg, error);
 }

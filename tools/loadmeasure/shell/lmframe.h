@@ -99,12 +99,29 @@ class TNullFileAnalysisCommand : public IFileAnalysisCommand {
   void RunFileAnalysis() override {}
 };
 
+// The "File" menu's result logs: a measurement or file-analysis log from
+// disk, and a result file from the I/O group. Until the program gives
+// them, the commands do nothing.
+class IResultLogCommands {
+ public:
+  virtual ~IResultLogCommands() {}
+  virtual void OpenLogFromDisk() = 0;
+  virtual void OpenLogFromRavix() = 0;
+};
+class TNullResultLogCommands : public IResultLogCommands {
+ public:
+  void OpenLogFromDisk() override {}
+  void OpenLogFromRavix() override {}
+};
+
 // The measurement handler as the application holds it for the whole run:
 // it takes the load results the link receives. The measurement module,
 // above the shell, makes it.
 class IMeasurementHandler : public ILoadResultTaker {};
 
 class CRavixtApp;
+class CRavixtDoc;
+class IDiagramWindow;
 
 // The printout model files the frame checks at its creation, in the
 // order of the exchange link's table.
@@ -185,6 +202,7 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
     m_definitions = definitions ? definitions : &m_nullDefinitions;
   }
   void SetFileAnalysis(IFileAnalysisCommand* command) { m_fileAnalysis = command ? command : &m_nullFileAnalysis; }
+  void SetResultLogs(IResultLogCommands* logs) { m_resultLogs = logs ? logs : &m_nullResultLogs; }
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -208,6 +226,12 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnRegistryEntries();
   void OnAlarmLog();
   void OnHelpContents();
+  void OnOpenLogFromDisk() { m_resultLogs->OpenLogFromDisk(); }
+  // Put off while the open sequence runs, as the file analysis.
+  void OnOpenLogFromRavix();
+  // "&Clock synch...": the I/O group's clock beside the PC's, and the PC's
+  // set to it when asked (lmclock.cpp).
+  void OnClockSynch();
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
   // The commands' states.
@@ -256,6 +280,8 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   IMeasurementDefinition* m_definitions = &m_nullDefinitions;
   TNullFileAnalysisCommand m_nullFileAnalysis;
   IFileAnalysisCommand* m_fileAnalysis = &m_nullFileAnalysis;
+  TNullResultLogCommands m_nullResultLogs;
+  IResultLogCommands* m_resultLogs = &m_nullResultLogs;
 };
 
 // One open diagram: its child frame and the identifier the list window
@@ -281,6 +307,15 @@ class CRavixtApp : public CWinApp {
   virtual CSingleDocTemplate* NewMeasurementListTemplate() { return nullptr; }
   // The diagram window's view; the program's is the chart view.
   virtual CDocTemplate::ViewMaker DiagramViewMaker() { return WfNew<CView, CView>; }
+  // The diagram window's frame; the program's is the diagram child frame.
+  virtual CDocTemplate::FrameMaker DiagramFrameMaker() { return WfNew<CMDIChildWnd, CFrameWnd>; }
+  // A document of the diagram template, the caller's until a window shows
+  // it (its window then closes it with its last view).
+  CRavixtDoc* NewDiagramDocument();
+  // A window of the diagram template inside the main frame for the
+  // document, its views' initial update run, shown; null when it could
+  // not be made (the document is then still the caller's).
+  IDiagramWindow* OpenDiagramDocument(CRavixtDoc* document);
   // The file-analysis window's document, frame and view; the program's are
   // the analysis document, its frame and the result view.
   struct TFileAnalysisKinds {
@@ -332,15 +367,3 @@ class CRavixtApp : public CWinApp {
   static CRavixtApp* s_instance;
 };
 
-// The registry entries of off-line measurements of the open channel, under
-// HKEY_LOCAL_MACHINE below the link's files key and the channel's name. A
-// write or removal that fails answers 0 with the reason in the error (a
-// user without write access there would otherwise lose them unnoticed).
-COfflineEntries ChannelOfflineEntries();
-int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int cp, CErrorInfo* error = nullptr);
-int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int cp,
-                             CErrorInfo* error = nullptr);
-int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int cp);
-int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int cp);
-int RemoveMeasurementRegKey(int mp, int cp, CErrorInfo* error = nullptr);
-int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int cp, CErrorInfo* error = nullptr);

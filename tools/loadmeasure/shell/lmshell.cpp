@@ -1,5 +1,4 @@
-// The shell's shared dialogs, settings, off-line registry entries, readers
-// and month lengths.
+// The shell's shared dialogs, readers and month lengths.
 #include "lmshell.h"
 
 #include <commctrl.h>
@@ -163,84 +162,6 @@ BOOL CProgressDlg::DestroyWindow() {
   return CDialog::DestroyWindow();
 }
 
-// ------------------------------------------------------------ off-line entries
-
-CString COfflineEntries::CpKey(int mp) const {
-  CString key;
-  key.Format("%s\\CP\\%d", (const char*)m_channelKey, mp);
-  return key;
-}
-
-CString COfflineEntries::SpKey(const char* trg, const char* spg) const {
-  return m_channelKey + "\\SP\\" + spg + "\\" + trg;
-}
-
-int COfflineEntries::Write(const CString& key, const TNameFilePair& pair, CErrorInfo* error) {
-  HKEY handle = nullptr;
-  LONG status = RegCreateKeyExA(m_root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr);
-  if (status == ERROR_SUCCESS) {
-    status = RegSetValueExA(handle, "LocalName", 0, REG_SZ, (const BYTE*)(const char*)pair.name,
-                            (DWORD)pair.name.GetLength() + 1);
-    if (status == ERROR_SUCCESS)
-      status = RegSetValueExA(handle, "Ravix", 0, REG_SZ, (const BYTE*)(const char*)pair.file,
-                              (DWORD)pair.file.GetLength() + 1);
-    RegCloseKey(handle);
-  }
-  if (status == ERROR_SUCCESS) return 1;
-  if (error) {
-    CString why;
-    why.Format("The registry key \"%s\" could not be written (error %ld). The off-line measurement \"%s\" "
-               "will not be known when the program starts again.",
-               (const char*)key, status, (const char*)pair.name);
-    *error = CErrorInfo("Could not store the off-line measurement.", why);
-  }
-  return 0;
-}
-
-int COfflineEntries::Read(const CString& key, TNameFilePair& pair) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(m_root, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return 0;
-  char name[512], file[512];
-  DWORD type = 0, nameSize = sizeof name - 1, fileSize = sizeof file - 1;
-  bool ok = RegQueryValueExA(handle, "LocalName", nullptr, &type, (BYTE*)name, &nameSize) == ERROR_SUCCESS &&
-            type == REG_SZ &&
-            RegQueryValueExA(handle, "Ravix", nullptr, &type, (BYTE*)file, &fileSize) == ERROR_SUCCESS &&
-            type == REG_SZ;
-  RegCloseKey(handle);
-  if (!ok) return 0;
-  name[nameSize] = file[fileSize] = 0;
-  pair.name = name;
-  pair.file = file;
-  return 1;
-}
-
-int COfflineEntries::WriteCp(int mp, const TNameFilePair& pair, CErrorInfo* error) {
-  return Write(CpKey(mp), pair, error);
-}
-int COfflineEntries::WriteSp(const char* trg, const char* spg, const TNameFilePair& pair, CErrorInfo* error) {
-  return Write(SpKey(trg, spg), pair, error);
-}
-int COfflineEntries::ReadCp(int mp, TNameFilePair& pair) { return Read(CpKey(mp), pair); }
-int COfflineEntries::ReadSp(const char* trg, const char* spg, TNameFilePair& pair) {
-  return Read(SpKey(trg, spg), pair);
-}
-
-int COfflineEntries::RemoveCp(int mp, CErrorInfo* error) { return Remove(CpKey(mp), error); }
-int COfflineEntries::RemoveSp(const char* trg, const char* spg, CErrorInfo* error) {
-  return Remove(SpKey(trg, spg), error);
-}
-
-int COfflineEntries::Remove(const CString& key, CErrorInfo* error) {
-  LONG status = (LONG)SHDeleteKeyA(m_root, key);
-  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return 1;
-  if (error) {
-    CString why;
-    why.Format("The registry key \"%s\" could not be removed (error %ld).", (const char*)key, status);
-    *error = CErrorInfo("Could not remove the off-line measurement.", why);
-  }
-  return 0;
-}
-
 int MonthLength(int month) {
   if (month == 2) return 28;
   if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
@@ -320,17 +241,43 @@ void CRecordingGroupReader::TakeRow(std::vector<CString>& row) {
   if (m_trgCount < TRG_TABLE_SIZE) m_trgs[m_trgCount++] = group.m_trg;
 }
 
-int CRecordingIdentityReader::Read(const char* printout, const char* modelPath) {
+void CProgramStateReader::TakeRow(std::vector<CString>& row) {
+  CProgramState entry;
+  entry.mp = PrintoutNumber(row[0]);
+  entry.io = row[1];
+  entry.state = row[2];
+  m_entries.push_back(entry);
+}
+
+void CProgramScheduleReader::TakeRow(std::vector<CString>& row) {
+  CProgramSchedule entry;
+  entry.mp = PrintoutNumber(row[0]);
+  entry.nrp = PrintoutNumber(row[1]);
+  entry.rpl = PrintoutNumber(row[2]);
+  entry.date = row[3];
+  entry.ndays = PrintoutNumber(row[4]);
+  entry.dcat = row[5];
+  entry.time = row[6];
+  m_entries.push_back(entry);
+}
+
+int CFreeProgramReader::Read(const char* printout, const char* modelPath) {
   m_mp = -1;
   m_contents.Empty();
+  CString program;
   bool found = false;
-  return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
-    // The first program of the reply is the one recorded.
-    if (!strcmp(name, "mp") && !found) {
+  int result = ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
+    if (!strcmp(name, "mp")) {
       found = true;
-      m_mp = PrintoutNumber(value);
-    } else if (!strcmp(name, "Contents") && m_contents.IsEmpty()) {
+      program = value;
+    } else if (!strcmp(name, "Contents")) {
       m_contents = value;
     }
   });
+  if (result) {
+    m_contents.Empty();
+    return result;
+  }
+  if (found) m_mp = PrintoutNumber(program);
+  return 0;
 }

@@ -1,6 +1,6 @@
 // What the measurements use of the program's shell: the shared dialogs
-// (error, question, progress), the settings sheet (lmsettings.h), the
-// registry entries of off-line measurements, the shell's
+// (error, question, information, progress), the settings sheet
+// (lmsettings.h), the measurement name entries (lmregistry.h), the shell's
 // printout readers and the month lengths.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "lmerror.h"
 #include "lmfiles.h"
 #include "lmreader.h"
+#include "lmregistry.h"
 #include "lmsettings.h"
 #include "lmshellres.h"
 #include "winfw.h"
@@ -96,35 +97,6 @@ class CProgressDlg : public CDialog {
   int m_low = 0, m_high = 2, m_step = 1, m_position = 0;
 };
 
-// A measurement's name and its result file on the I/O group.
-struct TNameFilePair {
-  CString name;
-  CString file;
-};
-
-// The registry entries of off-line measurements: below the key of the
-// channel, "CP\<MP>" or "SP\<SPG>\<TRG>" with "LocalName" and "Ravix".
-// A write or removal that fails answers 0 and says why in the error.
-class COfflineEntries {
- public:
-  COfflineEntries(HKEY root, const char* channelKey) : m_root(root), m_channelKey(channelKey) {}
-  int WriteCp(int mp, const TNameFilePair& pair, CErrorInfo* error);
-  int WriteSp(const char* trg, const char* spg, const TNameFilePair& pair, CErrorInfo* error);
-  int ReadCp(int mp, TNameFilePair& pair);
-  int ReadSp(const char* trg, const char* spg, TNameFilePair& pair);
-  int RemoveCp(int mp, CErrorInfo* error);
-  int RemoveSp(const char* trg, const char* spg, CErrorInfo* error);
-
- private:
-  CString CpKey(int mp) const;
-  CString SpKey(const char* trg, const char* spg) const;
-  int Write(const CString& key, const TNameFilePair& pair, CErrorInfo* error);
-  int Read(const CString& key, TNameFilePair& pair);
-  int Remove(const CString& key, CErrorInfo* error);
-  HKEY m_root;
-  CString m_channelKey;
-};
-
 // 28 for February, 30 for April, June, September and November, else 31.
 int MonthLength(int month);
 
@@ -157,15 +129,34 @@ class CTimeScheduleReader : public CRowReader {
  protected:
   void TakeRow(std::vector<CString>& row) override;
 };
-// The measurement programs: MP, output device, state.
+// The measuring programs of "PLSMP;": MP, output device, state.
+struct CProgramState {
+  int mp = 0;
+  CString io, state;
+};
 class CProgramStateReader : public CRowReader {
  public:
   CProgramStateReader() : CRowReader({"mp", "io", "state"}) {}
+  std::vector<CProgramState> m_entries;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
-// Their schedules: MP, NRP, RPL, date, days, day category, time.
+// Their time schedules of "TRTSP;": MP, NRP, RPL, date, days, day
+// category, time.
+struct CProgramSchedule {
+  int mp = 0, nrp = 0, rpl = 0;
+  CString date;
+  int ndays = 0;
+  CString dcat, time;
+};
 class CProgramScheduleReader : public CRowReader {
  public:
-  CProgramScheduleReader() : CRowReader({"mp", "nrp", "rpl", "date", "days", "dct", "time"}) {}
+  CProgramScheduleReader() : CRowReader({"mp", "nrp", "rpl", "date", "ndays", "dcat", "time"}) {}
+  std::vector<CProgramSchedule> m_entries;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
 // Recording groups of "ILRGP;": TRG, RPL, NRP, recording object text and
 // number. The n-th group's TRG is also kept at m_trgs[n] and m_trgCount is
@@ -206,9 +197,9 @@ class CFileAttributesReader : public CPrintoutReader {
   std::vector<CString> m_subfiles;
   CFileRecord m_record;
 };
-// The recording identity of "TRIDP;": the MP (-1 when the reply names
-// none) and what it records.
-class CRecordingIdentityReader : public CPrintoutReader {
+// The free measuring program of "TRIDP;" (-1 when the reply names none:
+// all are busy) and what it records; a later one replaces an earlier.
+class CFreeProgramReader : public CPrintoutReader {
  public:
   int Read(const char* printout, const char* modelPath) override;
   int m_mp = -1;

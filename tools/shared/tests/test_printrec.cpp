@@ -17,8 +17,10 @@ TEST(PrintoutRecords, NumberRules) {
     int32_t strict, leading;
   } cases[] = {
       {"123", 123, 123},     {"", -1, 0},        {"12ab", -1, 12},  {"ab12", -1, 0},
-      {"-5", -1, 0},         {"0", 0, 0},        {" 7", -1, 0},     {"2147483647", INT32_MAX, INT32_MAX},
+      {"-5", -1, -5},        {"0", 0, 0},        {" 7", -1, 7},     {"2147483647", INT32_MAX, INT32_MAX},
       {"2147483648", -1, INT32_MAX}, {"99999999999999999999", -1, INT32_MAX},
+      {"+8x", -1, 8},        {" \t-12 3", -1, -12}, {"- 4", -1, 0},   {"-", -1, 0},
+      {"-2147483648", -1, INT32_MIN}, {"-99999999999", -1, INT32_MIN},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.strict, PrintoutNumber(c.value, TNumberRule::kDigitsOrMinusOne)) << "'" << c.value << "'";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xdcommands.h"
+#include "xdmmlcommands.h"
 #include "xdfsobject.h"
 
 struct TFakeFile {
@@ -17,7 +17,7 @@ struct TFakeFile {
   int code = 0;  // the query's result
 };
 
-class CRecordingCommands : public CExchangeCommands {
+class CRecordingCommands : public CMMLCommands {
  public:
   std::vector<std::string> calls;
   std::map<std::string, TFakeFile> files;

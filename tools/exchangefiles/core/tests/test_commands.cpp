@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,17 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : emulator.Client(1).commands)
       if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  // The lines sent over every connection of the test, from the index on:
+  // a release may end the first.
+  std::vector<std::string> AllSent(size_t from) {
+    std::vector<std::string> lines;
+    for (const TMmlClientLog& client : emulator.Clients())
+      for (const std::string& line : client.commands)
+        if (!line.empty()) lines.push_back(line);
+    lines.erase(lines.begin(), lines.begin() + std::min(from, lines.size()));
     return lines;
   }
 
@@ -394,7 +407,11 @@ TEST_F(CommandsTest, SubfileLeavesTheFileProcessUtility) {
   EXPECT_EQ((std::vector<std::string>{"RESCP1-1"}), fpuSubfiles());
   COpResult one = subfile->RemoveFpu("CPSTAT");
   ASSERT_EQ(0, one.Code()) << one.CStr();
-  EXPECT_EQ("INFUE:FILE=RESCP1-1,DEST=CPSTAT;", Sent().back());
+  std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{"INFUE:FILE=RESCP1-1,DEST=CPSTAT;", "INMCT:SPG=0;", "END;"}),
+            std::vector<std::string>(sent.end() - 3, sent.end()))
+      << "after the result, back through SPG 0's sub-mode";
   EXPECT_TRUE(fpuSubfiles().empty());
   EXPECT_EQ("CPSTAT", File("RESCP1")->destination) << "the file stays defined";
   COpResult again = subfile->RemoveFpu("CPSTAT");
@@ -415,6 +432,133 @@ TEST_F(CommandsTest, SubfileLeavesTheFileProcessUtility) {
   size_t before = Sent().size();
   EXPECT_EQ(14, generation->RemoveFpu("").Code());
   EXPECT_EQ(before, Sent().size());
+}
+
+// The lines each operation puts on the channel, from the main mode on: the
+// sub-mode entry, the command as the exchange receives it and, where the
+// operation leaves the sub-mode itself, "END;".
+TEST_F(CommandsTest, TextsAsTheExchangeReceivesThem) {
+  struct {
+    const char* what;
+    std::function<COpResult()> run;
+    std::vector<std::string> sent;  // the first lines the operation sends
+  } cases[] = {
+      {"Infii with SPG 0 and no numbers",
+       [&] { return commands.Infii(0, "NEWF", "VOL1", -1, -1, -1, "", "", -1, "", -1, -1); },
+       {"INMCT:SPG=0;", "INFII:FILE=NEWF,VOL=VOL1;", "END;"}},
+      {"Infii with a volume name of 10",
+       [&] { return commands.Infii(0, "NEWG", "VOLUME7890", -1, -1, -1, "", "", -1, "", -1, -1); },
+       {"INMCT:SPG=0;", "INFII:FILE=NEWG,VOL=VOLUME7890;"}},
+      {"Infii with a volume name of 11",
+       [&] { return commands.Infii(0, "NEWH", "VOLUME7890X", -1, -1, -1, "", "", -1, "", -1, -1); },
+       {}},
+      {"Infet with node1 and no io1", [&] { return commands.Infet(0, "RESCP1", "A", "", "COPY1", "B", "FD-1"); },
+       {"INMCT:SPG=0;", "INFET:FILE1=RESCP1,FILE2=COPY1,NODE2=B,IO2=FD-1;"}},
+      {"InficFields with fno 3",
+       [&] { return commands.InficFields(0, "KEYF", 3, "DATA", 5, 6, "KEY", 1, 4, "DATA", 11, 2); },
+       {"INMCT:SPG=0;", "INFIC:FILE1=KEYF,FNO=3,FTYPE=DATA,FSTART=5,FLENGTH=6;"}},
+      {"Infit with method 2", [&] { return commands.Infit(0, "RESCP1", "COPY2", 2); },
+       {"INMCT:SPG=0;", "INFIT:FILE1=RESCP1, FILE2=COPY2;"}},
+      {"Infit with method 1", [&] { return commands.Infit(0, "RESCP1", "COPY3", 1); },
+       {"INMCT:SPG=0;", "INFIT:FILE1=RESCP1, FILE2=COPY3,PHYSICAL;"}},
+      {"a bare Inmei", [&] { return commands.Inmei(0, "A", "FD-1", "", ""); },
+       {"INMCT:SPG=0;", "INMEI:NODE=A, IO=FD-1;"}},
+      {"Infup", [&] { CObjList files; return commands.Infup(files); }, {"INFUP;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (session.InSubmode()) ASSERT_EQ(0, session.LeaveSubmode().Code());
+    size_t before = Sent().size();
+    COpResult result = c.run();
+    std::vector<std::string> sent = Sent();
+    sent.erase(sent.begin(), sent.begin() + before);
+    if (sent.size() > c.sent.size()) sent.resize(c.sent.size());
+    EXPECT_EQ(c.sent, sent) << result.Code() << " " << result.CStr();
+    if (c.sent.empty()) EXPECT_EQ(13, result.Code());
+  }
+}
+
+// A command whose result is printed after the release: the sub-mode is
+// left once the exchange took the command, and after the result the
+// session comes back through SPG 0's sub-mode whichever SPG it used; the
+// result counts.
+TEST_F(CommandsTest, AwaitedResultsComeBackThroughSpgZero) {
+  const std::vector<std::string> lines = {"INMCT:SPG=1;", "INFIT:FILE1=RESCP1, FILE2=COPY4;", "END;",
+                                          "INMCT:SPG=0;", "END;"};
+  // The copy, then the same again, which the printed result refuses.
+  for (int code : {0, 11}) {
+    SCOPED_TRACE(code);
+    size_t before = AllSent(0).size();
+    COpResult copied = commands.Infit(1, "RESCP1", "COPY4", 0);
+    EXPECT_EQ(code, copied.Code()) << copied.CStr();
+    if (code) EXPECT_NE(nullptr, strstr(copied.CStr(), "FILE COPY INTERNAL")) << copied.CStr();
+    EXPECT_EQ(lines, AllSent(before));
+    EXPECT_FALSE(session.InSubmode());
+    EXPECT_NE(nullptr, File("COPY4"));
+  }
+}
+
+// The files the file process utility knows, outside the sub-mode, as
+// the exchange lists them (reversed).
+TEST_F(CommandsTest, FileProcessUtilityFiles) {
+  CObjList none;
+  ASSERT_EQ(0, commands.Infup(none).Code());
+  EXPECT_EQ(0, none.GetCount());
+  ASSERT_EQ(0, commands.Infdi("RESCP1", "CPSTAT", 0).Code());
+  ASSERT_EQ(0, commands.Infdi("PLAIN", "PCX", 1).Code());
+  CObjList files;
+  COpResult listed = commands.Infup(files);
+  ASSERT_EQ(0, listed.Code()) << listed.CStr();
+  ASSERT_EQ(2, files.GetCount());
+  EXPECT_EQ(KqString("PLAIN"), static_cast<CNameRecord*>(files.GetAt(0))->m_name);
+  EXPECT_EQ(KqString("RESCP1"), static_cast<CNameRecord*>(files.GetAt(1))->m_name);
+  EXPECT_EQ("INFUP;", Sent().back());
+  EXPECT_EQ(1u, Count("INFDI:FILE=PLAIN,DEST=PCX,POLL;"));
+}
+
+// Which step's result counts: a listing stands when "END;" fails after
+// it, a volume's attributes do not.
+TEST(CommandResults, TheListingStandsWhenLeavingFails) {
+  struct {
+    bool listing;
+    int code;
+  } cases[] = {{true, 0}, {false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing ? "Invop" : "Invep");
+    TMmlEmulatorOptions options = IoGroup();
+    options.ioGroup.closeVerb = "END";
+    TMmlIoDrive drive;
+    drive.spg = 0;
+    drive.node = "A";
+    drive.io = "OD-1";
+    options.ioGroup.drives = {drive};
+    TMmlEmulator emulator(options);
+    int port = emulator.Start();
+    ASSERT_NE(0, port);
+    CWnd frame;
+    frame.CreateEx(0, nullptr, "results test frame", WS_OVERLAPPED, CFrameWnd::rectDefault, nullptr, 0);
+    CMMLChannelSession session;
+    ASSERT_TRUE(session.Create(&frame));
+    session.SetModelFolder(ProgramFolder().c_str());
+    ASSERT_EQ(0, session.OpenChannel(Channel(port)).Code());
+    TWatchdog::target = &session;
+    UINT_PTR watchdog = SetTimer(nullptr, 0, 120000, TWatchdog::Tick);
+    CMMLCommands commands(session);
+    ASSERT_TRUE(session.BeginOperation());
+    CObjList volumes;
+    CVolumeRecord volume;
+    COpResult result = c.listing ? commands.Invop(0, volumes) : commands.Invep(0, "A", "OD-1", volume);
+    session.EndOperation();
+    KillTimer(nullptr, watchdog);
+    TWatchdog::target = nullptr;
+    EXPECT_EQ(c.code, result.Code()) << result.CStr();
+    if (c.listing) EXPECT_EQ(2, volumes.GetCount());
+    std::vector<std::string> sent = emulator.Client(1).commands;
+    EXPECT_EQ("END;", sent.back());
+    session.CloseChannel();
+    emulator.Stop();
+    frame.DestroyWindow();
+  }
 }
 
 }  // namespace

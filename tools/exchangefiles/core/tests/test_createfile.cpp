@@ -21,8 +21,10 @@
 #include "xddoc.h"
 #include "xderrordlg.h"
 #include "xdframe.h"
+#include "xdframepeer.h"
 #include "xdnodes.h"
 #include "xdres.h"
+#include "xdrefusals.h"
 
 using xdtest::Choose;
 using xdtest::Click;
@@ -44,10 +46,7 @@ class CreateFileDialog : public ::testing::Test {
     for (int i = 0; i < 9; ++i) app.WriteProfileInt(D::kSection, keys[i], defaults[i]);
   }
   INT_PTR Run(CCreateFileDlg& dlg, std::vector<xdtest::TSteps::Step> steps) {
-    xdtest::TSteps driver([&] { return dlg.m_hWnd; }, std::move(steps));
-    INT_PTR result = dlg.DoModal();
-    EXPECT_EQ(driver.Count(), driver.Run()) << "every step ran";
-    return result;
+    return xdtest::RunDialog(dlg, std::move(steps));
   }
   CWinApp app{"Xferdesk"};  // the title of the standard checks' boxes
   CExchangeObject exchange{"Ravix"};
@@ -98,68 +97,36 @@ TEST_F(CreateFileDialog, SequentialFileStartsWithTheDefaultsAndHandsBackNoKeyFie
 // Each refused value keeps the dialog open with its message, the focus on
 // its field; the accepted edges close it.
 TEST_F(CreateFileDialog, ChecksOfOkInTheirOrder) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<int, std::string>> fields;
-    int type;  // -1 leaves SEQ
-    const char* message;  // null: accepted
-    int focus;
-  } cases[] = {
-      {"empty name", {{D::kFile, ""}}, -1, "Please enter a file name.", D::kFile},
-      {"digit first", {{D::kFile, "1ABC"}}, -1, "*", D::kFile},
-      {"negative size", {{D::kSize, "-1"}}, -1, "Illegal file size. Should be non negative number.\n", D::kSize},
-      {"negative blocking", {{D::kBlocking, "-2"}}, -1, "Illegal blocking factor. Should be non negative number.\n",
+  std::vector<xdtest::TRefusal> cases = {
+      {"empty name", {{D::kFile, ""}}, {}, {}, "Please enter a file name.", D::kFile},
+      {"digit first", {{D::kFile, "1ABC"}}, {}, {}, "*", D::kFile},
+      {"negative size", {{D::kSize, "-1"}}, {}, {}, "Illegal file size. Should be non negative number.\n", D::kSize},
+      {"negative blocking", {{D::kBlocking, "-2"}}, {}, {}, "Illegal blocking factor. Should be non negative number.\n",
        D::kBlocking},
-      {"negative expansion", {{D::kExpansion, "-3"}}, -1,
+      {"negative expansion", {{D::kExpansion, "-3"}}, {}, {},
        "Illegal expansion factor. Should be non negative number.\n", D::kExpansion},
-      {"size and expansion 0", {{D::kSize, "0"}, {D::kExpansion, "0"}}, -1,
+      {"size and expansion 0", {{D::kSize, "0"}, {D::kExpansion, "0"}}, {}, {},
        "The size and expansion factor may not both be 0.\n", D::kSize},
-      {"size 0 expansion 5", {{D::kSize, "0"}, {D::kExpansion, "5"}}, -1, nullptr, 0},
-      {"key start 101 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "101"}}, 2,
+      {"size 0 expansion 5", {{D::kSize, "0"}, {D::kExpansion, "5"}}, {}, {}, nullptr, 0},
+      {"key start 101 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "101"}}, {{D::kType, 2}}, {},
        "Illegal octet length.\nEnter integer between 1 and record length.", D::kFieldStart},
-      {"key start 0", {{D::kRecordLength, "100"}, {D::kFieldStart, "0"}}, 2,
+      {"key start 0", {{D::kRecordLength, "100"}, {D::kFieldStart, "0"}}, {{D::kType, 2}}, {},
        "Illegal octet length.\nEnter integer between 1 and record length.", D::kFieldStart},
-      {"key start 100 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "100"}}, 2, nullptr, 0},
-      {"record length 9", {{D::kRecordLength, "9"}}, -1, "Please enter an integer between 10 and 4096.",
+      {"key start 100 of 100", {{D::kRecordLength, "100"}, {D::kFieldStart, "100"}}, {{D::kType, 2}}, {}, nullptr, 0},
+      {"record length 9", {{D::kRecordLength, "9"}}, {}, {}, "Please enter an integer between 10 and 4096.",
        D::kRecordLength},
-      {"field length 126", {{D::kFieldLength, "126"}}, 2, "Please enter an integer between 1 and 125.",
+      {"field length 126", {{D::kFieldLength, "126"}}, {{D::kType, 2}}, {}, "Please enter an integer between 1 and 125.",
        D::kFieldLength},
-      {"name of 13", {{D::kFile, "ABCDEFGHIJKLM"}}, -1, "Please enter no more than 12 characters.", D::kFile},
+      {"name of 13", {{D::kFile, "ABCDEFGHIJKLM"}}, {}, {}, "Please enter no more than 12 characters.", D::kFile},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CVolume* volume = new CVolume(&exchange, "VOL1");
-    exchange.AddChildAtTail(volume);
-    CCreateFileDlg dlg(volume);
-    DialogAnswerer boxes({}, IDOK, "Xferdesk");
-    bool stayed = false;
-    int focus = 0;
-    std::vector<xdtest::TSteps::Step> steps = {[&] {
-      HWND d = dlg.m_hWnd;
-      SetText(d, D::kFile, "GOOD");
-      if (c.type >= 0) Choose(d, D::kType, c.type);
-      for (const auto& field : c.fields) SetText(d, field.first, field.second);
-      Click(d, IDOK);
-      stayed = IsWindow(d) && IsWindowVisible(d);
-      focus = GetParent(GetFocus()) == d ? GetDlgCtrlID(GetFocus()) : 0;
-    }};
-    if (c.message) steps.push_back([&] { Click(dlg.m_hWnd, IDCANCEL); });
-    INT_PTR result = Run(dlg, steps);
-    std::vector<std::string> texts = boxes.Texts();
-    if (!c.message) {
-      EXPECT_EQ(IDOK, result);
-      EXPECT_TRUE(texts.empty()) << texts[0];
-      continue;
-    }
-    EXPECT_EQ(IDCANCEL, result);
-    EXPECT_TRUE(stayed);
-    ASSERT_EQ(1u, texts.size());
-    if (std::string(c.message) == "*")
-      EXPECT_NE(std::string::npos, texts[0].find("The first character must not be a number.")) << texts[0];
-    else
-      EXPECT_EQ(c.message, texts[0]);
-    EXPECT_EQ(c.focus, focus);
-  }
+  xdtest::CheckRefusals(
+      cases,
+      [&] {
+        CVolume* volume = new CVolume(&exchange, "VOL1");
+        exchange.AddChildAtTail(volume);
+        return new CCreateFileDlg(volume);
+      },
+      [](HWND d) { SetText(d, D::kFile, "GOOD"); });
 }
 
 TEST_F(CreateFileDialog, NextDialogStartsWithTheLastValues) {
@@ -359,26 +326,15 @@ TEST(ErrorDialog, CloseSecondButtonAndLines) {
 // emulator, which lists the new file; a second creation of it fails with
 // the error shown; another object is refused with 14.
 TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
-  CMainFrame::s_showSplash = FALSE;
-  CWinApp app("Xferdesk create file test");
   TMmlEmulatorOptions options;
   options.prompt = "\x03<";
   options.ioGroup.on = true;
-  TMmlEmulator emulator(options);
-  int port = emulator.Start();
-  ASSERT_NE(0, port);
-  const std::string channelFile = BesideTest("xdcreate-exchange.chn");
-  ASSERT_TRUE(WriteMmlChannelFile(channelFile, "EXCH1", port, 0, 1));
-  ASSERT_TRUE(AfxOleInit());
-  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
-                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
-  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
-  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
-  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
-  CMainFrame* frame = dynamic_cast<CMainFrame*>(docs->GetFrame());
-  ASSERT_NE(nullptr, frame);
-  ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
-  CExchangeObject* root = doc->GetRoot();
+  xdtest::TFrameOnEmulator peer("Xferdesk create file test", options);
+  peer.Open("xdcreate-exchange.chn");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  TMmlEmulator& emulator = peer.emulator;
+  CMainFrame* frame = peer.frame;
+  CExchangeObject* root = peer.doc->GetRoot();
   CVolume* volume = new CVolume(root, "VOL2");
   root->AddChildAtTail(volume);
 
@@ -388,14 +344,7 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
 
   auto fill = [](const char* name) {
     return [name] {
-      HWND d = nullptr;
-      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        char caption[64] = "";
-        GetWindowTextA(w, caption, sizeof caption);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == GetCurrentProcessId() && std::string(caption) == "Xferdesk - Create file") d = w;
-      }
+      HWND d = xdtest::FindDialog("Xferdesk - Create file");
       ASSERT_NE(nullptr, d);
       SetText(d, D::kFile, name);
       SetText(d, D::kRecordLength, "512");
@@ -445,8 +394,6 @@ TEST(NewFileCommand, CreatesTheFileOnTheExchange) {
   HWND window = frame->m_hWnd;
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
-  AfxOleTerm();
-  CMainFrame::s_showSplash = TRUE;
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
   EXPECT_EQ(4, plain->Protect(true).Code()) << "no channel yet";
 
   ASSERT_TRUE(frame->OpenChannelFile(channelFile.c_str()));
-  EXPECT_EQ(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  EXPECT_TRUE(root->GetCommands().IsLinked());
   // The channel's tree replaced the objects there were.
   ASSERT_EQ(1, root->GetChildCount());
   EXPECT_EQ(kFsRavixNode, root->GetChildAt(0)->GetType());
@@ -403,12 +403,12 @@ TEST_F(FileToolFrame, ObjectsReachTheExchangeOfTheOpenChannel) {
     EXPECT_TRUE(PumpUntil([&] { return answerer.SeenBoxes().size() >= 1; }, 60000));
   }
   EXPECT_EQ(nullptr, session->GetChannel());
-  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands()));
+  EXPECT_FALSE(root->GetCommands().IsLinked());
   EXPECT_EQ(4, plain->Protect(false).Code());
   HWND window = frame->m_hWnd;
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_NE(nullptr, dynamic_cast<CNoExchangeCommands*>(&root->GetCommands())) << "the frame's layer went with it";
+  EXPECT_FALSE(root->GetCommands().IsLinked()) << "the frame's layer went with it";
   AfxOleTerm();
 }
 

@@ -14,6 +14,7 @@
 #include "mmlemu.h"
 #include "pxtest_dir.h"
 #include "treecheck.h"
+#include "xdframepeer.h"
 #include "xddrives.h"
 #include "xdftppeer.h"
 #include "xdmmlcommands.h"
@@ -106,17 +107,8 @@ class Media : public ::testing::Test {
     emulator.Stop();
     frame.DestroyWindow();
   }
-  std::vector<std::string> Sent() {
-    std::vector<std::string> lines;
-    for (const std::string& line : emulator.Client(1).commands)
-      if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
-  bool WasSent(const std::string& command) {
-    for (const std::string& line : Sent())
-      if (line == command) return true;
-    return false;
-  }
+  std::vector<std::string> Sent() { return xdtest::SentLines(emulator); }
+  bool WasSent(const std::string& command) { return xdtest::WasSent(emulator, command); }
   CFsObject* Refreshed(CFsObject* object) {
     COpResult result = object->Refresh();
     EXPECT_EQ(0, result.Code()) << object->GetWholeName().Text() << ": " << result.CStr();
@@ -312,7 +304,9 @@ TEST_P(Transfers, ThePrintedResultDecides) {
 INSTANTIATE_TEST_SUITE_P(Results, Transfers,
                          ::testing::Values(TTransferCase{"STOPPED", 1, "File transfer stopped"},
                                            TTransferCase{"FAILED", 1, "File transfer failed."},
-                                           TTransferCase{"EXECUTED", 0, "No error detected"}));
+                                           TTransferCase{"EXECUTED", 0, "No error detected"},
+                                           TTransferCase{"Stopped", 0, "No error detected"},
+                                           TTransferCase{"INTERRUPTED", 0, "No error detected"}));
 
 class PcCopies : public Media {
  protected:

@@ -1,7 +1,9 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
 // Xvfb): the about box as the About command shows it, the MML console with
 // a few lines, the Working dialog during a copy and the channel sheet's two
-// pages of the file tool, the create-file dialog and the error dialog.
+// pages of the file tool, the create-file dialog and the error dialog, the
+// operation dialogs and the command window, and the preferences dialog on
+// each of its three pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,9 +15,12 @@
 #include "shotsave.h"
 #include "xdpages.h"
 #include "xdapp.h"
+#include "xdcmdwnd.h"
 #include "xdcreatedlg.h"
+#include "xdopdlgs.h"
 #include "xderrordlg.h"
 #include "xdframe.h"
+#include "xdprefs.h"
 #include "xdres.h"
 
 namespace {
@@ -73,6 +78,57 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
+
+  // The operation dialogs as their commands show them, and the command
+  // window with two commands listed.
+  CCreateExternalFileDlg external(&frame);
+  external.m_media = "FD-1 (A)";
+  external.m_file = "LOG1";
+  external.m_generation = "G12";
+  CFormatMediaDlg format(&frame);
+  format.m_format = 1;
+  format.m_volume = "BACKUP";
+  CDefineFpuDlg fpu(nullptr, &frame);
+  fpu.m_destination = "CPSTAT";
+  CManualTransferDlg transfer(&frame);
+  struct {
+    CDialog* dialog;
+    UINT id;
+    const char* name;
+  } dialogs[] = {{&external, CCreateExternalFileDlg::IDD, "xferdesk-externalfile"},
+                 {&format, CFormatMediaDlg::IDD, "xferdesk-format"},
+                 {&fpu, CDefineFpuDlg::IDD, "xferdesk-definefpu"},
+                 {&transfer, CManualTransferDlg::IDD, "xferdesk-transfer"}};
+  for (const auto& d : dialogs) {
+    ASSERT_TRUE(d.dialog->Create(d.id, &frame));
+    d.dialog->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(ShotWindow(folder, d.dialog->m_hWnd, d.name));
+    d.dialog->DestroyWindow();
+  }
+  CCommandWnd light(nullptr);
+  ASSERT_TRUE(light.Create(&frame));
+  HWND list = ::GetDlgItem(light.m_hWnd, CCommandWnd::kCommand);
+  ::SendMessageA(list, CB_ADDSTRING, 0, (LPARAM) "INMCT:SPG=0;");
+  ::SendMessageA(list, CB_ADDSTRING, 0, (LPARAM) "INFIP:FILE=F1;");
+  ::SetWindowTextA(list, "INFIP:FILE=F1;");
+  EXPECT_TRUE(ShotWindow(folder, light.m_hWnd, "xferdesk-commandwnd"));
+  light.DestroyWindow();
+  // The dialog reads the settings when it is made; the pictures show two folders.
+  CPreferencesDlg preferences(&frame);
+  g_xdSettings.sendTo[0] = "C:\\Exchange\\Logs";
+  g_xdSettings.sendTo[1] = "C:\\Exchange\\Charging";
+  ASSERT_TRUE(preferences.Create(CPreferencesDlg::IDD, &frame));
+  preferences.ShowWindow(SW_SHOW);
+  HWND tree = GetDlgItem(preferences.m_hWnd, CPreferencesDlg::kTree);
+  const char* names[] = {"xferdesk-prefs-general", "xferdesk-prefs-filecopy", "xferdesk-prefs-sendto"};
+  HTREEITEM item = TreeView_GetRoot(tree);
+  for (const char* name : names) {
+    TreeView_SelectItem(tree, item);
+    UpdateWindow(preferences.m_hWnd);
+    EXPECT_TRUE(ShotWindow(folder, preferences.m_hWnd, name));
+    item = TreeView_GetNextSibling(tree, item);
+  }
+  preferences.DestroyWindow();
   frame.DestroyWindow();
 }
 

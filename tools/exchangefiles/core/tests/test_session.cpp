@@ -116,6 +116,9 @@ TEST(SessionModels, FirstHeaderOfTheTablePicksTheModel) {
   CString path;
   EXPECT_EQ(0, FindPrintoutModel("EXCH01\nFMS FILE DATA\nFILE TABLE\n", "C:\\xd\\", path).Code());
   EXPECT_STREQ("C:\\xd\\file_table.ppm", path);
+  path = "";
+  EXPECT_EQ(0, FindPrintoutModel("EXCH01\nFILE TABLE\nFMS FILE DATA\n", "C:\\xd\\", path).Code());
+  EXPECT_STREQ("C:\\xd\\file_table.ppm", path);
   COpResult none = FindPrintoutModel("SOMETHING ELSE\n", "C:\\xd\\", path);
   EXPECT_EQ(7, none.Code());
   EXPECT_STREQ("The PPM file needed to parse this operation could no be found.", none.CStr());
@@ -273,7 +276,7 @@ TEST_F(SessionTest, StopEndsAWaitCancelled) {
 TEST_F(SessionTest, OperationsNeedAnOpenChannel) {
   KqString answer;
   EXPECT_EQ(4, session.Execute("INFIP;", false, answer).Code());
-  EXPECT_EQ(4, session.ExecuteAndCheckExecuted("INFIP;", false).Code());
+  EXPECT_EQ(4, session.SendExpectExecuted("INFIP;", false).Code());
   EXPECT_EQ(4, session.Connect().Code());
 }
 
@@ -284,7 +287,7 @@ TEST_F(SessionTest, SpontaneousResultFollowsTheRelease) {
   ASSERT_TRUE(session.BeginOperation());
   ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
   KqString result;
-  COpResult copied = session.ExecuteAndWaitSpontaneous("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true, result);
+  COpResult copied = session.SendAwaitResult("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true, result);
   EXPECT_EQ(0, copied.Code()) << copied.CStr();
   const char* text = result.Text() ? result.Text() : "";
   EXPECT_EQ(0, strncmp(text, "FILE COPY INTERNAL", 18)) << text;
@@ -292,7 +295,7 @@ TEST_F(SessionTest, SpontaneousResultFollowsTheRelease) {
   EXPECT_FALSE(session.InSubmode());
   // The same copy again: the exchange says the file is there.
   ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
-  COpResult again = session.ExecuteSpontaneous("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true);
+  COpResult again = session.SendAwaitResult("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true);
   EXPECT_EQ(11, again.Code()) << again.CStr();
   session.EndOperation();
 }
@@ -304,7 +307,7 @@ TEST_F(SessionTest, CommandAskedForAgainAfterItsSecondSendingFails) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(session.BeginOperation());
   KqString result;
-  COpResult refused = session.ExecuteAndWaitSpontaneous("INFXR:FILE=RESCP1;", 0, false, result);
+  COpResult refused = session.SendAwaitResult("INFXR:FILE=RESCP1;", 0, false, result);
   EXPECT_EQ(11, refused.Code()) << refused.CStr();
   EXPECT_NE(nullptr, strstr(refused.CStr(), "REPEAT COMMAND")) << refused.CStr();
   size_t sent = 0;
@@ -315,11 +318,13 @@ TEST_F(SessionTest, CommandAskedForAgainAfterItsSecondSendingFails) {
 
 // A decoder that keeps what it was given.
 struct TRecordingDecoder : CPrintoutDecoder {
-  COpResult Decode(const char* model, const char* printout) override {
-    this->model = model;
-    this->printout = printout;
+  COpResult Decode(const KqString& printout, const KqString& model) override {
+    this->model = model.Text() ? model.Text() : "";
+    this->printout = printout.Text() ? printout.Text() : "";
+    ++calls;
     return COpResult(kOpOk);
   }
+  int calls = 0;
   std::string model, printout;
 };
 
@@ -329,21 +334,93 @@ TEST_F(SessionTest, ParseHandsTheAnswerAndItsModelToTheDecoder) {
   ASSERT_TRUE(session.BeginOperation());
   ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
   TRecordingDecoder decoder;
-  EXPECT_EQ(0, session.ExecuteAndParse("INFIP;", decoder, true).Code());
+  EXPECT_EQ(0, session.SendAndDecode("INFIP;", decoder, true).Code());
   EXPECT_EQ("C:\\models\\file_table.ppm", decoder.model);
   EXPECT_NE(std::string::npos, decoder.printout.find("RESCP1"));
   // A spontaneous result with no model of its own gives 7.
   TRecordingDecoder unused;
-  COpResult none = session.ExecuteSpontaneousAndParse("INFIT:FILE1=RESCP1,FILE2=RESCP3;", 1, unused, true);
+  COpResult none = session.SendAwaitAndDecode("INFIT:FILE1=RESCP1,FILE2=RESCP3;", 1, unused, true);
   EXPECT_EQ(7, none.Code()) << none.CStr();
   EXPECT_TRUE(unused.model.empty());
   // The manual transfer's result has its model.
   TRecordingDecoder transfer;
-  COpResult sent = session.ExecuteSpontaneousAndParse("INFTI:FILE=RESCP1,DEST=PCX;", 8, transfer, false);
+  COpResult sent = session.SendAwaitAndDecode("INFTI:FILE=RESCP1,DEST=PCX;", 8, transfer, false);
   EXPECT_EQ(0, sent.Code()) << sent.CStr();
   EXPECT_EQ("C:\\models\\fpumft.ppm", transfer.model);
   EXPECT_EQ(0u, transfer.printout.find("MANUAL FILE TRANSFER")) << transfer.printout;
   session.EndOperation();
+}
+
+// Only an answer that says it was executed is a success; "NOT EXECUTED"
+// is a refusal although it holds the word.
+TEST_F(SessionTest, ExpectExecutedTakesOnlyAnExecution) {
+  struct {
+    const char* verb;
+    const char* answer;
+    int code;
+    const char* shown;  // in the failure's text
+  } cases[] = {
+      {"XXEXI", "\r\nEXECUTED\r\n", 0, ""},
+      {"XXNEI", "\r\nNOT EXECUTED\r\nFILE PROTECTED\r\n", 11, "NOT EXECUTED\nFILE PROTECTED"},
+      {"XXNAI", "\r\nNOT ACCEPTED\r\nFAULT CODE 10\r\n", 11, "FAULT CODE 10"},
+      {"XXDOI", "\r\nDONE\r\n", 11, "DONE"},
+  };
+  for (const auto& c : cases) emulator.AddRawCommand(c.verb, c.answer);
+  ASSERT_TRUE(Open());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    ASSERT_TRUE(session.BeginOperation());
+    COpResult result = session.SendExpectExecuted((std::string(c.verb) + ";").c_str(), false);
+    session.EndOperation();
+    EXPECT_EQ(c.code, result.Code()) << result.CStr();
+    EXPECT_NE(nullptr, strstr(result.CStr(), c.shown)) << result.CStr();
+  }
+}
+
+// Posts message 1036 to the session window once, half a second on.
+struct TLateStop {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    ::PostMessageA(window, 1036, 0, 0);
+  }
+  static HWND window;
+};
+HWND TLateStop::window;
+
+// The ways an answer fails before any decoder: a printout of no known
+// header (7, the decoder not called), an exchange that stays silent (5)
+// and the stop message 1036 while waiting ("Canceled").
+TEST_F(SessionTest, AnswersThatReachNoDecoder) {
+  emulator.AddRawCommand("XXOTP", "\r\nEXCH01  261226  0500\r\nOTHER PRINTOUT\r\nA  B\r\n\r\nEND\r\n");
+  emulator.AddRawCommand("XXSIP", "", "");
+  ASSERT_TRUE(Open());
+  DWORD kept = CMMLChannelSession::s_replyWaitMs;
+  struct {
+    const char* command;
+    DWORD waitMs;
+    bool stop;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"XXOTP;", 30000, false, 7, "The PPM file needed to parse this operation could no be found."},
+      {"XXSIP;", 300, false, 5, "Timed out."},
+      {"XXSIP;", 60000, true, -1, "Canceled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    CMMLChannelSession::s_replyWaitMs = c.waitMs;
+    ASSERT_TRUE(session.BeginOperation());
+    // The stop comes while the answer is awaited.
+    TLateStop::window = session.m_hWnd;
+    if (c.stop) SetTimer(nullptr, 0, 500, TLateStop::Tick);
+    TRecordingDecoder decoder;
+    COpResult result = session.SendAndDecode(c.command, decoder, false);
+    session.EndOperation();
+    EXPECT_EQ(c.code, result.Code());
+    EXPECT_STREQ(c.text, result.CStr());
+    EXPECT_EQ(0, decoder.calls);
+  }
+  CMMLChannelSession::s_replyWaitMs = kept;
 }
 
 TEST_F(SessionTest, StopWhileAwaitingASpontaneousResultSendsTheBreak) {
@@ -355,7 +432,7 @@ TEST_F(SessionTest, StopWhileAwaitingASpontaneousResultSendsTheBreak) {
   KqString result;
   const std::string kBreak = "\xff\xf3";
   EXPECT_EQ(std::string::npos, emulator.Client(1).telnet.find(kBreak));
-  COpResult stopped = session.ExecuteAndWaitSpontaneous("CACLP;", 1, false, result);
+  COpResult stopped = session.SendAwaitResult("CACLP;", 1, false, result);
   EXPECT_LT(stopped.Code(), 0) << stopped.CStr();
   EXPECT_STREQ("Canceled", stopped.CStr());
   // The break is sent by the delay at the operation's end.

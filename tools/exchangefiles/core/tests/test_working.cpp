@@ -73,4 +73,22 @@ TEST(WorkingDlg, LinesProgressStatusAndStop) {
   DestroyWindow(session);
 }
 
+// A second message within the two seconds starts them again.
+TEST(WorkingDlg, SecondMessageRestartsTheTwoSeconds) {
+  HWND session = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  CWorkingDlg dialog;
+  ASSERT_TRUE(dialog.CreateWorking(nullptr, session, WM_USER + 12));
+  static CWorkingDlg* watched;
+  watched = &dialog;
+  dialog.ShowMessage("first", 0);
+  // Well inside the first message's two seconds.
+  PumpUntil([](HWND) { return false; }, nullptr, 1000);
+  DWORD second = GetTickCount();
+  dialog.ShowMessage("second", 0);
+  ASSERT_TRUE(PumpUntil([](HWND) { return Line(*watched, CWorkingDlg::kStatus).empty(); }, nullptr, 10000));
+  EXPECT_GE(GetTickCount() - second, 1900u) << "two seconds from the second message";
+  dialog.DestroyWindow();
+  DestroyWindow(session);
+}
+
 }  // namespace

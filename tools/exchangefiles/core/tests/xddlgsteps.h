@@ -1,7 +1,8 @@
 // Test helper: steps run inside a modal dialog's own loop, one at a time
 // from a thread timer of the test's thread, once the dialog is up and no
 // box stands over it. Message boxes a step raises are answered by a
-// DialogAnswerer of another thread.
+// DialogAnswerer of another thread; a box nobody answers is closed after
+// 30 seconds and fails the test.
 #pragma once
 
 #include <windows.h>
@@ -33,7 +34,20 @@ class TSteps {
     TSteps* s = s_current;
     if (!s || id != s->m_timer) return;
     HWND dlg = s->m_dialog();
-    if (!dlg || !IsWindowVisible(dlg) || !IsWindowEnabled(dlg)) return;
+    if (dlg && IsWindowVisible(dlg) && !IsWindowEnabled(dlg)) {
+      if (!s->m_blocked) s->m_blocked = GetTickCount();
+      HWND box = GetWindow(dlg, GW_ENABLEDPOPUP);
+      if (box && GetTickCount() - s->m_blocked > 30000) {
+        char text[256] = "";
+        GetWindowTextA(box, text, sizeof text);
+        ADD_FAILURE() << "a box no step expected: " << text;
+        PostMessageA(box, WM_CLOSE, 0, 0);
+        s->m_blocked = 0;
+      }
+      return;
+    }
+    s->m_blocked = 0;
+    if (!dlg || !IsWindowVisible(dlg)) return;
     if (s->m_next >= s->m_steps.size()) {
       // A dialog still up after the last step is cancelled.
       if (GetTickCount() - s->m_last > 20000) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
@@ -51,9 +65,19 @@ class TSteps {
   std::vector<Step> m_steps;
   size_t m_next = 0;
   DWORD m_last = 0;
+  DWORD m_blocked = 0;  // since when a box stands over the dialog
   UINT_PTR m_timer = 0;
 };
 inline TSteps* TSteps::s_current = nullptr;
+
+// The dialog run modally with the steps; each step must have run.
+template <class D>
+INT_PTR RunModal(D& dlg, std::vector<TSteps::Step> steps) {
+  TSteps driver([&] { return dlg.m_hWnd; }, std::move(steps));
+  INT_PTR result = dlg.DoModal();
+  EXPECT_EQ(driver.Count(), driver.Run()) << "every step ran";
+  return result;
+}
 
 inline std::string Text(HWND dlg, int id) {
   char text[512] = "";

@@ -64,7 +64,7 @@ TEST(PrintoutModels, EachReadsItsPrintout) {
       {"ioafp", "IO ALPHANUMERICAL FILE DEVICE DATA\nIO      FILE          DATE    TIME\nAF-1    RESCP1        261201  0800\nEND\n",
        "file", "RESCP1", "RESCP1"},
       {"trtsp", "TRAFFIC RECORDING TIME SCHEDULE\nMP  NRP  RPL  DATE    DAYS  DAYCAT  TIME\n1   4    15   261220  1     ALL     0900\nEND\n",
-       "dct", "ALL", "ALL"},
+       "dcat", "ALL", "ALL"},
       {"fmsfiledata", "FMS FILE DATA\nSUBFILE  SIZE\nRESCP1-1  12\nRESCP1-2  3\nEND\n", "size", "12", "3"},
       {"infip", "FILE ATTRIBUTES\nFILE  TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP\nRESCP1  SEQ  SEQ  80  8  100  50\nSUBFILES\nRESCP1-1\nRESCP1-2\nEND\n",
        "subfile", "RESCP1-1", "RESCP1-2"},
@@ -217,7 +217,7 @@ TEST_F(ReadTest, RepliesAreReadWithTheirModels) {
   EXPECT_EQ(0, link.SendCommandAndRead("PLSMP", &programs, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<std::string>{"1|AF-1|ACTIVE", "2|AF-1|PASSIVE"}), programs.Rows());
 
-  TRowReader schedules({"mp", "nrp", "rpl", "date", "days", "dct", "time"});
+  TRowReader schedules({"mp", "nrp", "rpl", "date", "ndays", "dcat", "time"});
   EXPECT_EQ(0, link.SendCommandAndRead("TRTSP", &schedules, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<std::string>{"1|4|15|261220|1|ALL|0900", "2|4|15|261220|1|ALL|0900"}), schedules.Rows());
 

@@ -106,10 +106,10 @@ TEST_F(CpLoadTest, AnOfflineMeasurementReadsItsResultFileTwice) {
   EXPECT_TRUE(InOrder({"IOAFC:IO=AF-2,FILE=RESCP6;", "TRIDP;", "PLSMI:MP=1,IO=AF-2;"}))
       << ::testing::PrintToString(lines);
   ASSERT_TRUE(RegistryHas(1));
-  TNameFilePair pair;
-  EXPECT_EQ(1, COfflineEntries(HKEY_LOCAL_MACHINE, CExchangeLink::GetFilesRegistryKey() + "Default").ReadCp(1, pair));
-  EXPECT_STREQ("CP Load 2", pair.name);
-  EXPECT_STREQ("RESCP6", pair.file);
+  CStringPair pair;
+  EXPECT_EQ(1, ReadMeasurementNames(1, pair, 1));
+  EXPECT_STREQ("CP Load 2", pair.first);
+  EXPECT_STREQ("RESCP6", pair.second);
 
   handler.QueueStart(m);
   handler.StartQueued();
@@ -241,6 +241,22 @@ TEST(CpLoadMeasurement, LogFiles) {
   RemoveDirectoryA((kept + ".new").c_str());
   EXPECT_EQ(1, m.WriteLog(kept.c_str()));
   EXPECT_EQ("CP Load 5\r\n", ReadFileText(kept));
+
+  // Save As to a name whose log cannot be written: told, and the title
+  // still names the log the values are in.
+  // Held open without sharing its deletion, it cannot be replaced.
+  HANDLE held = CreateFileA(kept.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  {
+    DialogAnswerer answers({{IDOK, kept}, {IDYES}, {IDOK}}, IDCANCEL, "", {nullptr, 60000});
+    m.SaveLogAs();
+    ASSERT_EQ(3u, answers.Used());
+    EXPECT_TRUE(Holds(answers.Texts()[2], "Can not create file.")) << answers.Texts()[2];
+  }
+  CloseHandle(held);
+  EXPECT_EQ(path, std::string(m.GetLocalLogFile()));
+  EXPECT_EQ(1, m.IsSaved());
+  EXPECT_EQ("CP Load 5 [On-line] (" + path + " )", std::string(m.GetTitle()));
 }
 
 TEST(CpLoadResultReader, ReadsTheNamedValues) {

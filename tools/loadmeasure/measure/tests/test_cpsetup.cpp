@@ -285,6 +285,8 @@ TEST_F(CpSetupTest, PastDatesMoveToTheSameDateNextYear) {
   }
 }
 
+// The day is capped by the month of the start; a February that falls in a
+// leap year takes 29 (here the clock's June 2027 puts February in 2028).
 TEST_F(CpSetupTest, MonthLimitsTheDay) {
   Open();
   Click(IDC_CPS_SPECIFIC);
@@ -293,7 +295,7 @@ TEST_F(CpSetupTest, MonthLimitsTheDay) {
     const char* day;
     const char* after;
     int upper;
-  } cases[] = {{"2", "31", "28", 28}, {"4", "31", "30", 30}, {"12", "31", "31", 31}, {"2", "12", "12", 28}};
+  } cases[] = {{"2", "31", "29", 29}, {"4", "31", "30", 30}, {"12", "31", "31", 31}, {"2", "12", "12", 29}};
   for (const Case& c : cases) {
     Set(IDC_CPS_DAY, c.day);
     Set(IDC_CPS_MONTH, c.month);
@@ -301,6 +303,45 @@ TEST_F(CpSetupTest, MonthLimitsTheDay) {
     int lower = 0, upper = 0;
     ::SendDlgItemMessageA(dialog->m_hWnd, IDC_CPS_DAY_SPIN, UDM_GETRANGE32, (WPARAM)&lower, (LPARAM)&upper);
     EXPECT_EQ(c.upper, upper) << c.month;
+  }
+}
+
+// The February of the start: this year's while it is ahead, else the next
+// year's; 29 days only in a leap year. 29 February can then be chosen.
+TEST_F(CpSetupTest, FebruaryKnowsTheLeapYearOfTheStart) {
+  struct Row {
+    CTime now;
+    int upper;
+  } rows[] = {
+      {CTime(2027, 6, 15, 10, 0, 0), 29},  // February 2028
+      {CTime(2028, 1, 10, 10, 0, 0), 29},  // February 2028
+      {CTime(2028, 2, 10, 10, 0, 0), 29},  // February 2028
+      {CTime(2028, 3, 2, 10, 0, 0), 28},   // February 2029
+      {CTime(2026, 12, 26, 10, 0, 0), 28}, // February 2027
+      {CTime(2099, 6, 1, 10, 0, 0), 28},   // February 2100
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.upper, StartMonthLength(2, row.now)) << (const char*)row.now.Format("%c");
+    EXPECT_EQ(30, StartMonthLength(4, row.now));
+    TStoppedClock at(row.now);
+    // The SP dialog has the CP dialog's start fields.
+    for (bool sp : {false, true}) {
+      if (sp) OpenSp({"0"});
+      else Open();
+      Click(IDC_CPS_MORE_DAYS);
+      Set(IDC_CPS_DAY, "31");
+      Set(IDC_CPS_MONTH, "2");
+      EXPECT_EQ(std::to_string(row.upper), Text(IDC_CPS_DAY)) << (const char*)row.now.Format("%c") << " sp " << sp;
+      int lower = 0, upper = 0;
+      ::SendDlgItemMessageA(dialog->m_hWnd, IDC_CPS_DAY_SPIN, UDM_GETRANGE32, (WPARAM)&lower, (LPARAM)&upper);
+      EXPECT_EQ(row.upper, upper) << " sp " << sp;
+      if (row.upper == 29) {
+        EXPECT_EQ(2, dialog->m_startTime.GetMonth());
+        EXPECT_EQ(29, dialog->m_startTime.GetDay());
+      }
+      dialog->DestroyWindow();
+      dialog.reset();
+    }
   }
 }
 

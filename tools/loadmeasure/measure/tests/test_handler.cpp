@@ -19,13 +19,22 @@ namespace {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// What a measurement counted, kept past the handler's deleting it.
+struct TTally {
+  int deletes = 0, saves = 0;
+};
+
 // A measurement of the test kind with a value table of its own.
 struct TOwnedMeasurement : TTestMeasurement {
   TOwnedMeasurement(const char* name, int kind, int offline, const char* file, int spg = 0)
       : TTestMeasurement(name, kind, offline, file, spg) {
     SetValueTable(&table);
   }
+  ~TOwnedMeasurement() override {
+    if (tally) *tally = TTally{deletes, saves};
+  }
   CCellDataMap table;
+  TTally* tally = nullptr;
 };
 
 // One CP result handed to the handler as its reader gives it.
@@ -295,6 +304,10 @@ TEST_F(HandlerTest, SaveBeforeExit) {
   // deleted; the running off-line one stays on the exchange.
   TOwnedMeasurement* stopped = Add("Stopped", MEASUREMENT_CP_LOAD, 0, "F2", MEASUREMENT_STOPPED);
   stopped->MarkUnsaved();
+  // The exit deletes the measurements: their counts are read afterwards.
+  TTally definedTally, stoppedTally;
+  defined->tally = &definedTally;
+  stopped->tally = &stoppedTally;
   Add("Running", MEASUREMENT_CP_LOAD, 1, "F3", MEASUREMENT_RUNNING);
   documents.analyses = {"Analysis 1"};
   {
@@ -306,10 +319,10 @@ TEST_F(HandlerTest, SaveBeforeExit) {
     EXPECT_TRUE(Holds(texts[2], "Save unsaved measurements?")) << texts[2];
   }
   EXPECT_EQ(std::vector<std::string>{}, documents.savedAnalyses);
-  EXPECT_EQ(1, defined->deletes);
-  EXPECT_EQ(1, stopped->saves);
-  EXPECT_EQ(1, stopped->deletes);
   EXPECT_EQ(0, handler.All().GetCount());
+  EXPECT_EQ(1, definedTally.deletes);
+  EXPECT_EQ(1, stoppedTally.saves);
+  EXPECT_EQ(1, stoppedTally.deletes);
   EXPECT_EQ("clear", list.calls.back());
 }
 

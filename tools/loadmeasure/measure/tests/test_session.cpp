@@ -112,11 +112,11 @@ class SessionTest : public ::testing::Test {
     app.WriteProfileString(CSettingsSheet::kSection, nullptr, nullptr);
   }
   void EntrySp(const char* spg, const char* trg, const char* name, const char* file) {
-    ASSERT_EQ(1, COfflineEntries(HKEY_LOCAL_MACHINE, EntriesKey().c_str()).WriteSp(trg, spg, {name, file}, nullptr));
+    ASSERT_EQ(1, WriteSpMeasurementNames(trg, spg, name, file, 0));
     written.push_back(EntriesKey() + "\\SP\\" + spg + "\\" + trg);
   }
   void EntryCp(int mp, const char* name, const char* file) {
-    ASSERT_EQ(1, COfflineEntries(HKEY_LOCAL_MACHINE, EntriesKey().c_str()).WriteCp(mp, {name, file}, nullptr));
+    ASSERT_EQ(1, WriteMeasurementNames(mp, name, file, 1));
     written.push_back(EntriesKey() + "\\CP\\" + std::to_string(mp));
   }
   // Each measurement of the list as "name|type|file|device|state".

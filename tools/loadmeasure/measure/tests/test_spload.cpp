@@ -439,11 +439,10 @@ TEST_F(SpLoadTest, AnOfflineMeasurementKeepsItsEntryUntilDeleted) {
       << ::testing::PrintToString(Sent());
   EXPECT_EQ(0, SentCount("INFII:FILE=STT"));
   ASSERT_TRUE(RegistryHas(1, 1));
-  TNameFilePair pair;
-  EXPECT_EQ(1, COfflineEntries(HKEY_LOCAL_MACHINE, CExchangeLink::GetFilesRegistryKey() + "Default")
-                   .ReadSp("1", "1", pair));
-  EXPECT_STREQ("SP Load 6", pair.name);
-  EXPECT_STREQ("SPL1B1", pair.file);
+  CStringPair pair;
+  EXPECT_EQ(1, ReadSpMeasurementNames("1", "1", pair, 0));
+  EXPECT_STREQ("SP Load 6", pair.first);
+  EXPECT_STREQ("SPL1B1", pair.second);
 
   handler.QueueStart(m);
   handler.StartQueued();

@@ -135,17 +135,17 @@ namespace {
 // program and the channel's name.
 TEST(OfflineRegistry, EntriesOfTheChannelUnderTheMachine) {
   CRavixtApp app;
-  TNameFilePair pair{"CP Load 7", "RESCP7"}, got;
+  CStringPair got;
   CErrorInfo error;
-  ASSERT_EQ(1, WriteCpMeasurementRegKey(7, pair, 1, &error)) << (const char*)error.m_description;
+  ASSERT_EQ(1, WriteMeasurementNames(7, "CP Load 7", "RESCP7", 1, &error)) << (const char*)error.m_description;
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS,
             RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP\\7", 0, KEY_READ, &key));
   RegCloseKey(key);
-  ASSERT_EQ(1, ReadCpMeasurementRegKey(7, got, 1));
-  EXPECT_STREQ("RESCP7", got.file);
+  ASSERT_EQ(1, ReadMeasurementNames(7, got, 1));
+  EXPECT_STREQ("RESCP7", got.second);
   EXPECT_EQ(1, RemoveMeasurementRegKey(7, 1, &error));
-  EXPECT_EQ(0, ReadCpMeasurementRegKey(7, got, 1));
+  EXPECT_EQ(0, ReadMeasurementNames(7, got, 1));
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP");
 }
 
@@ -348,9 +348,8 @@ TEST_F(FrameTest, TheCommandsFollowTheChannelAndTheBusyFlag) {
       {ID_EXIT_SUB_MODE, false, true, false},     {ID_CHANNEL_PREFERENCES, false, true, true},
       {ID_PREFERENCES, true, true, true},         {ID_WINDOW_ALARM_LOG, true, true, true},
       {ID_WINDOW_COMMAND_SHELL, true, true, true}, {ID_WINDOW_REGISTRY_ENTRIES, true, true, true},
-      {ID_HELP_CONTENTS, true, true, true},
-      // No handler yet: off.
-      {ID_CLOCK_SYNCH, false, false, false},      {ID_FILE_OPEN_LOG_RAVIX, false, false, false},
+      {ID_HELP_CONTENTS, true, true, true},       {ID_CLOCK_SYNCH, false, true, false},
+      {ID_FILE_OPEN_LOG, true, true, true},       {ID_FILE_OPEN_LOG_RAVIX, false, true, true},
   };
   for (const TCase& c : cases) EXPECT_EQ(c.none, !!StateOf(app.m_frame, c.id).enabled) << c.id;
   ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "states")));

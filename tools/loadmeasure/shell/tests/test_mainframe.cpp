@@ -154,10 +154,10 @@ TEST(MainFrame, ToolBarButtonsInTheirOrder) {
   DWORD button = (DWORD)bar.SendMessage(TB_GETBUTTONSIZE);
   EXPECT_EQ(26, LOWORD(button));
   EXPECT_EQ(23, HIWORD(button));
-  // Commands without a handler yet, and closing without a channel, are off.
+  // Closing without a channel is off; a log opens from disk without one.
   app.m_frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
   EXPECT_FALSE(bar.IsButtonEnabled(ID_FILE_CLOSE_CHANNEL));
-  EXPECT_FALSE(bar.IsButtonEnabled(32798));
+  EXPECT_TRUE(bar.IsButtonEnabled(32798));
   EXPECT_TRUE(bar.IsButtonEnabled(ID_FILE_OPEN_CHANNEL));
   EXPECT_TRUE(bar.IsButtonEnabled(32894));
   // The last button opens the help contents.

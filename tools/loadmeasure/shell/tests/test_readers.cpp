@@ -94,7 +94,7 @@ TEST_F(ReaderTest, DatesSchedulesIdentityAndAttributes) {
                      std::to_string(e.m_trg) + "|" + (const char*)e.m_io);
   EXPECT_EQ((std::vector<std::string>{"261220|0900|1|3|AF-1", "261224|2330|7|5|AF-2"}), joined);
 
-  CRecordingIdentityReader identity;
+  CFreeProgramReader identity;
   EXPECT_EQ(0, link.SendCommandAndRead("TRIDP", &identity, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ(6, identity.m_mp);
   EXPECT_STREQ("CP LOAD", identity.m_contents);
@@ -127,11 +127,61 @@ TEST_F(ReaderTest, IdentityWithoutAProgram) {
   TMmlEmulatorOptions options = IoGroupOptions(20);
   options.ioGroup.programs.clear();
   Open(options, "noidentity");
-  CRecordingIdentityReader identity;
+  CFreeProgramReader identity;
   identity.m_mp = 9;
   EXPECT_EQ(0, link.SendCommandAndRead("TRIDP", &identity, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ(-1, identity.m_mp);
   EXPECT_STREQ("", identity.m_contents);
+}
+
+// The measuring programs and their schedules in typed rows, in reply order.
+TEST_F(ReaderTest, ProgramStatesAndSchedules) {
+  Open(IoGroupOptions(), "programs");
+  CProgramStateReader programs;
+  EXPECT_EQ(0, link.SendCommandAndRead("PLSMP:MP=ALL", &programs, 0, 1)) << (const char*)link.GetErrorText();
+  std::vector<std::string> joined;
+  for (const CProgramState& e : programs.m_entries)
+    joined.push_back(std::to_string(e.mp) + "|" + (const char*)e.io + "|" + (const char*)e.state);
+  EXPECT_EQ((std::vector<std::string>{"1|AF-1|ACTIVE", "2|AF-1|PASSIVE"}), joined);
+
+  CProgramScheduleReader schedules;
+  EXPECT_EQ(0, link.SendCommandAndRead("TRTSP:MP=1", &schedules, 0, 1)) << (const char*)link.GetErrorText();
+  ASSERT_EQ(1u, schedules.m_entries.size());
+  const CProgramSchedule& row = schedules.m_entries[0];
+  EXPECT_EQ(1, row.mp);
+  EXPECT_EQ(4, row.nrp);
+  EXPECT_EQ(15, row.rpl);
+  EXPECT_STREQ("261220", row.date);
+  EXPECT_EQ(1, row.ndays);
+  EXPECT_STREQ("ALL", row.dcat);
+  EXPECT_STREQ("0900", row.time);
+}
+
+// A reply its model does not describe: the parser's code, and no rows.
+TEST_F(ReaderTest, AnUnparsableReplyGivesItsCodeAndNoRows) {
+  TMmlEmulatorOptions odd = IoGroupOptions();
+  odd.ioGroup.programs[1].device = "AF 2";
+  Open(odd, "oddprograms");
+  CProgramStateReader programs;
+  EXPECT_EQ(READER_SYNTAX_ERROR, link.SendCommandAndRead("PLSMP:MP=ALL", &programs, 0, 1));
+  EXPECT_TRUE(programs.m_entries.empty());
+}
+
+// A file that is missing is not there, and asking does not make it.
+TEST(ShellReaders, FileExistsCreatesNothing) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  std::string path = std::string(folder) + "ravixt-no-such-model.ppm";
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(0, FileExists(path.c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
+  EXPECT_EQ(0, FileExists(""));
+  EXPECT_EQ(0, FileExists(nullptr));
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file);
+  fclose(file);
+  EXPECT_EQ(1, FileExists(path.c_str()));
+  DeleteFileA(path.c_str());
 }
 
 }  // namespace

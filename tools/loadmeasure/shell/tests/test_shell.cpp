@@ -1,7 +1,7 @@
-// The shell's minimum: the error information's headline, the progress
-// window that disables the main window, the off-line registry entries
-// with a failed write, the settings of the "PR" section, month lengths
-// and the shell's readers over their models.
+// The shell's minimum: the error information's headline, the question and
+// information dialogs, the progress window that disables the main window,
+// the settings of the "PR" section, month lengths and the shell's readers
+// over their models.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -353,49 +353,6 @@ TEST_F(ProgressTest, StopAsksTheMainWindowOnceAndEscapeCloses) {
 }
 
 
-TEST(OfflineEntries, WriteReadAndRemove) {
-  const char* base = "Software\\Norvalis\\RavixToolTest\\Files\\EXCH01";
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-  COfflineEntries entries(HKEY_CURRENT_USER, base);
-  TNameFilePair cp{"CP Load 1", "RESCP1"}, sp{"SP Load 1", "RESSP1"}, got;
-  CErrorInfo error;
-  EXPECT_EQ(0, entries.ReadCp(4, got));
-  EXPECT_EQ(1, entries.WriteCp(4, cp, &error));
-  EXPECT_EQ(1, entries.WriteSp("3", "1", sp, &error));
-  ASSERT_EQ(1, entries.ReadCp(4, got));
-  EXPECT_STREQ("CP Load 1", got.name);
-  EXPECT_STREQ("RESCP1", got.file);
-  ASSERT_EQ(1, entries.ReadSp("3", "1", got));
-  EXPECT_STREQ("RESSP1", got.file);
-  EXPECT_EQ(0, entries.ReadSp("1", "3", got));
-  HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\SP\\1\\3").c_str(), 0,
-                                         KEY_READ, &key));
-  RegCloseKey(key);
-  EXPECT_EQ(1, entries.RemoveCp(4, &error));
-  EXPECT_EQ(0, entries.ReadCp(4, got));
-  EXPECT_EQ(1, entries.ReadSp("3", "1", got));
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-}
-
-// A key that cannot be written (here a root that is not open) is reported,
-// not dropped.
-TEST(OfflineEntries, AFailedWriteIsReported) {
-  HKEY closed = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest", 0, nullptr, 0,
-                                           KEY_ALL_ACCESS, nullptr, &closed, nullptr));
-  RegCloseKey(closed);
-  COfflineEntries entries(closed, "Files\\EXCH01");
-  CErrorInfo error;
-  TNameFilePair pair{"CP Load 2", "RESCP2"};
-  EXPECT_EQ(0, entries.WriteCp(5, pair, &error));
-  EXPECT_STREQ("Could not store the off-line measurement.", error.m_headline);
-  EXPECT_NE(-1, CString(error.m_description).Find("Files\\EXCH01\\CP\\5"));
-  EXPECT_NE(-1, CString(error.m_description).Find("CP Load 2"));
-  EXPECT_EQ(0, entries.WriteSp("3", "1", pair, nullptr));
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
-}
-
 TEST(MonthLength, NoLeapYears) {
   const int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int month = 1; month <= 12; ++month) EXPECT_EQ(lengths[month], MonthLength(month)) << month;
@@ -416,6 +373,17 @@ TEST(ShellReaders, RowsInReplyOrder) {
   // A file no device holds has no device.
   EXPECT_STREQ("C", files.m_entries[2].m_node);
   EXPECT_STREQ("", files.m_entries[2].m_io);
+  // The free program: a later one of the reply replaces an earlier; a
+  // reply that does not parse leaves none.
+  CFreeProgramReader program;
+  ASSERT_EQ(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\n1   CP LOAD\n6   SP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(6, program.m_mp);
+  EXPECT_STREQ("SP LOAD", program.m_contents);
+  EXPECT_NE(0, program.Read("TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\nX   CP LOAD\nEND\n",
+                            (dir + "\\tridp.ppm").c_str()));
+  EXPECT_EQ(-1, program.m_mp);
+  EXPECT_STREQ("", program.m_contents);
   CPrintoutTextReader text;
   EXPECT_EQ(0, text.Read("INFII TEXT", ""));
   EXPECT_STREQ("INFII TEXT", text.m_text);
