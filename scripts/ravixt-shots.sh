@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ravixt-shots.sh BUILD [FOLDER]: a picture of the load-measurement
 # program's main frame with its channel open to the exchange emulator in
-# its I/O-group mode, as FOLDER/ravixt-main.png (default BUILD/shots), and
+# its I/O-group mode (the channel in its caption and status bar), as
+# FOLDER/ravixt-main.png (default BUILD/shots), and
 # of the MML console with a printout, the command shell, the registry
 # entries dialog, the alarm log, the measurement list window and the
 # parameter dialogs and the CP and SP load dialogs, the splash, the about
@@ -57,22 +58,13 @@ rm -rf "$models"
 mkdir -p "$models"
 cp "$build"/bin/*.ppm "$models"/
 for m in infup infup2 infup3; do [ -f "$models/$m.ppm" ] || : >"$models/$m.ppm"; done
-# The volume for result files is one the I/O group lists, so that the
-# session's start asks nothing.
+# The volume for result files is one the I/O group lists, so that a
+# session's start would ask nothing.
 wine reg add 'HKCU\Software\Norvalis\RavixTool\PR' /v MeasuremVolume /d VOL1 /f >/dev/null 2>&1
 (cd "$models" && wine "$build/bin/ravixt.exe" 'C:\ravixt-iogroup.chn' </dev/null >/dev/null 2>&1) &
 program=$!
 # viewable ID: the window is mapped.
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
-# The splash shares the frame's caption: the frame is taken once the
-# session's start has shown the measurement list (made hidden with the
-# frame), after the splash has gone.
-for _ in $(seq 900); do
-  list=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool - Measurement list": .*/\1/p' | head -1)
-  [ -n "$list" ] && viewable "$list" && break
-  kill -0 $program 2>/dev/null || { echo "ravixt-shots: ravixt.exe ended before its list was shown" >&2; exit 1; }
-  sleep 1
-done
 # The open sequence ends with the release of the exchange: the release key
 # (04) reached the emulator's client when the channel is open.
 for _ in $(seq 900); do
@@ -84,7 +76,10 @@ grep -q '^mmlemu: client 1: control key 04' "$log" ||
   { echo "ravixt-shots: the channel did not open within 15 minutes" >&2; exit 1; }
 frame=
 for _ in $(seq 900); do
-  for id in $(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool": .*/\1/p'); do
+  # The caption names the open channel; the splash is "RavixTool" alone,
+  # the progress window "RavixTool - Working".
+  for id in $(xwininfo -root -tree 2>/dev/null | grep -v '"RavixTool - \(Measurement list\|MML Console\|Working\)"' |
+    sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool - [^"]*": .*/\1/p'); do
     viewable "$id" && frame=$id && break
   done
   [ -n "$frame" ] && break
@@ -92,10 +87,10 @@ for _ in $(seq 900); do
   sleep 1
 done
 [ -n "$frame" ] || { echo "ravixt-shots: no frame window after 15 minutes" >&2; exit 1; }
-# The frame as the screen shows it, with the windows over it (the
-# measurement list): the frame's own window holds nothing where another
-# covers it. Taken once two pictures a second apart are the same, so that
-# every window has painted (up to 15 minutes where Wine runs emulated).
+# The frame as the screen shows it, with the windows over it: the frame's
+# own window holds nothing where another covers it. Taken once two
+# pictures a second apart are the same, so that every window has painted
+# (up to 15 minutes where Wine runs emulated).
 geometry() {
   xwininfo -id "$frame" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h "+" x "+" y}'

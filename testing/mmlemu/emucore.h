@@ -301,6 +301,8 @@ class TMmlConnection {
   std::vector<TMmlIoFile> ioFiles;
   bool ioFilesTaken = false;
   int ioLastSpg = 0;
+  // How often each of the options' refusals was given.
+  std::vector<int> ioRefusalsGiven;
   std::string ioRemovalAsked;
   // AF devices that IOIOI defined on this connection.
   std::vector<std::string> ioDefinedDevices;

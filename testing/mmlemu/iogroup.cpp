@@ -197,11 +197,14 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(14, "FUNCTION BLOCKED");
       return true;
     }
-  for (const TMmlRefusal& refusal : io.refusals)
-    if (MmlUpper(refusal.verb) == verb) {
-      NotAccepted(refusal.fault, refusal.reason.c_str());
-      return true;
-    }
+  ioRefusalsGiven.resize(io.refusals.size());
+  for (size_t i = 0; i < io.refusals.size(); ++i) {
+    const TMmlRefusal& refusal = io.refusals[i];
+    if (MmlUpper(refusal.verb) != verb || (refusal.times && ioRefusalsGiven[i] >= refusal.times)) continue;
+    ++ioRefusalsGiven[i];
+    NotAccepted(refusal.fault, refusal.reason.c_str());
+    return true;
+  }
   if (IoGroupResultFile(verb, parameters)) return true;
   if (IoGroupTables(verb, parameters, alive)) return true;
   if (IoGroupFileChanges(verb, parameters, subMode, alive)) return true;

@@ -195,6 +195,8 @@ struct TMmlRefusal {
   std::string verb;
   int fault = 0;
   std::string reason;
+  // 0: every time; else only the connection's first so many of the verb.
+  int times = 0;
 };
 struct TMmlLink {
   int spg = 0;

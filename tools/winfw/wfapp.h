@@ -84,6 +84,7 @@ class CWinApp : public CCmdTarget {
  protected:
   DECLARE_MESSAGE_MAP()
   void OnHelp();
+  void OnHelpUsing();
   void OnAppExit();
   // The standard commands a derived class may route to: the default
   // new-document step, the open dialog and the printer set-up.

@@ -9,16 +9,12 @@
 #include "lmdataview.h"
 #include "lmdoc.h"
 #include "lmframe.h"
+#include "lmshellres.h"
 #include "lmview.h"
 #include "winfw.h"
 
 class CMeasurement;
 class CMeasurementHandler;
-
-// The diagram window's commands, routed to it from the main frame's menu.
-#define ID_DIAGRAM_SAVE 32911
-#define ID_DIAGRAM_SAVE_AS 32849
-#define ID_DIAGRAM_CLOSE 32912
 
 class CChildFrame : public CMDIChildWnd, public IDiagramWindow {
  public:

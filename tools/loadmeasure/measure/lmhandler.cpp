@@ -345,6 +345,12 @@ int CMeasurementHandler::TakeSpLoadResult(const char* piece, const char* modelPa
 // ------------------------------------------------------------ end of session
 
 int CMeasurementHandler::SaveBeforeExit() {
+  // Its waits let the main window's close in; that asks before it goes on.
+  struct TExiting {
+    int& state;
+    ~TExiting() { state = 0; }
+  } exiting{m_exitState};
+  m_exitState = 1;
   const CString exitCaption = LoadResString(IDS_EXIT);
   // The three-button question: 1038 "Yes", 3 "No", 2 Cancel.
   auto ask = [&](const char* caption, const char* text) {
@@ -379,8 +385,8 @@ int CMeasurementHandler::SaveBeforeExit() {
     return list;
   };
   if (defined) {
-    if (CQuestionDlg(m_mainFrame, exitCaption, LoadResString(IDS_DELETE_DEFINED), LoadResString(IDS_OK)).DoModal() !=
-        IDOK)
+    if (CInformationDlg(m_mainFrame, exitCaption, LoadResString(IDS_DELETE_DEFINED), LoadResString(IDS_OK))
+            .DoModal() != IDOK)
       return 0;
     for (CMeasurement* m : collect([](CMeasurement* m) { return m->GetState() == MEASUREMENT_DEFINED; })) {
       CErrorInfo error;
@@ -393,7 +399,7 @@ int CMeasurementHandler::SaveBeforeExit() {
     }
   }
   if (runningOnline) {
-    if (CQuestionDlg(m_mainFrame, exitCaption, LoadResString(IDS_STOP_ONLINE), "OK").DoModal() != IDOK) return 0;
+    if (CInformationDlg(m_mainFrame, exitCaption, LoadResString(IDS_STOP_ONLINE), "OK").DoModal() != IDOK) return 0;
     m_stopQueue.RemoveAll();
     for (CMeasurement* m : collect([](CMeasurement* m) {
            return m->GetState() == MEASUREMENT_RUNNING && !m->IsOffline() && !m->IsExternal();

@@ -173,7 +173,10 @@ class CMeasurementHandler : public CWnd, public IMeasurementHandler {
   void StopQueued();
   void QueueDelete(CMeasurement* measurement);
   void DeleteQueued();
+  // The questions and the clean-up before the channel closes: 0 when the
+  // operator kept the session. The exit state is 1 while it runs.
   int SaveBeforeExit();
+  int ExitState() const { return m_exitState; }
 
   CMeasurement* FindMeasurement(const char* name) const;
   int NameExists(const char* name) const { return FindMeasurement(name) ? 1 : 0; }
@@ -232,6 +235,7 @@ class CMeasurementHandler : public CWnd, public IMeasurementHandler {
 
   CWnd* m_mainFrame;
   IMeasurementListWindow* m_list;
+  int m_exitState = 0;
   CMeasurementList m_all{10};
   CMeasurementList m_running{10};
   CMeasurementList m_stopped{10};

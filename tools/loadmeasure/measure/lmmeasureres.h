@@ -34,8 +34,6 @@
 
 // The measurement handler's texts.
 #define IDS_DEFINING 34018
-#define IDS_WORKING 34046
-#define IDS_INFORMATION 32924
 #define IDS_EXIT 32929
 #define IDS_DELETE_DEFINED 34040
 #define IDS_OK 34041

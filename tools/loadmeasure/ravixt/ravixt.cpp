@@ -57,12 +57,14 @@ class TSessionEnd : public ISessionEnd {
  public:
   explicit TSessionEnd(CMeasurementHandler& handler) : m_handler(handler) {}
   int SaveBeforeExit() override { return m_handler.SaveBeforeExit(); }
+  int ExitState() override { return m_handler.ExitState(); }
 
  private:
   CMeasurementHandler& m_handler;
 };
 
-// The open sequence's reading of the exchange, by the handler.
+// The open sequence's reading of the exchange and the session's start, by
+// the handler.
 class TSession : public IMeasurementSession {
  public:
   explicit TSession(CMeasurementHandler& handler) : m_handler(handler) {}

@@ -1,7 +1,6 @@
 // Resource ids of the clock synchronisation.
 #pragma once
 
-#define ID_TOOLS_CLOCK_SYNCH 32915
 #define IDD_CLOCK_SYNCH 201
 #define IDB_CLOCK_SYNCH 204
 #define IDC_CLOCK_PC 1165

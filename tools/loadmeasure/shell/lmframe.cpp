@@ -3,6 +3,7 @@
 
 #include "lmclockres.h"
 #include "lmdoc.h"
+#include "lmtext.h"
 
 
 CRavixtApp* CRavixtApp::s_instance = nullptr;
@@ -43,33 +44,52 @@ CString MissingPpmFiles(const char* folder) {
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
-ON_COMMAND(ID_FILE_OPEN_CHANNEL, OnOpenChannel)
-ON_COMMAND(ID_FILE_CLOSE_CHANNEL, OnCloseChannel)
-ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateCloseChannel)
-ON_COMMAND(ID_FILE_STOP, OnStop)
-ON_COMMAND(ID_FILE_CLOSE, OnCloseSession)
 ON_WM_CLOSE()
+ON_COMMAND(ID_FILE_OPEN_CHANNEL, OnOpenChannel)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_CHANNEL, OnUpdateNoChannel)
+ON_COMMAND(ID_FILE_CLOSE_CHANNEL, OnCloseChannel)
+ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateChannel)
+ON_COMMAND(ID_FILE_STOP, OnStopOperation)
+ON_UPDATE_COMMAND_UI(ID_FILE_STOP, OnUpdateStop)
+ON_COMMAND(ID_VIEW_TOOLBAR_SHOWN, OnToolBarShown)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR_SHOWN, OnUpdateToolBarShown)
+ON_COMMAND(ID_VIEW_STATUSBAR_SHOWN, OnStatusBarShown)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUSBAR_SHOWN, OnUpdateStatusBarShown)
+ON_COMMAND(ID_INIT_SESSION, OnInitSession)
+ON_UPDATE_COMMAND_UI(ID_INIT_SESSION, OnUpdateInitSession)
+ON_COMMAND(ID_SP_LOAD, OnSpLoad)
+ON_UPDATE_COMMAND_UI(ID_SP_LOAD, OnUpdateSessionIdle)
+ON_COMMAND(ID_CP_LOAD, OnCpLoad)
+ON_UPDATE_COMMAND_UI(ID_CP_LOAD, OnUpdateSessionIdle)
+ON_COMMAND(ID_FILE_ANALYSIS, OnFileAnalysis)
+ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateChannelIdle)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
-ON_COMMAND(ID_WINDOW_CONSOLE, OnConsole)
-ON_COMMAND(ID_TOOL_CONSOLE, OnConsole)
+ON_COMMAND(ID_CHANNEL_PREFERENCES, OnChannelPreferences)
+ON_UPDATE_COMMAND_UI(ID_CHANNEL_PREFERENCES, OnUpdateChannel)
+ON_COMMAND(ID_WINDOW_ALARM_LOG, OnAlarmLog)
+ON_COMMAND(ID_EXIT_SUB_MODE, OnExitSubMode)
+ON_UPDATE_COMMAND_UI(ID_EXIT_SUB_MODE, OnUpdateChannelIdle)
 ON_COMMAND(ID_WINDOW_COMMAND_SHELL, OnCommandShell)
 ON_COMMAND(ID_WINDOW_REGISTRY_ENTRIES, OnRegistryEntries)
-ON_COMMAND(ID_WINDOW_ALARM_LOG, OnAlarmLog)
 ON_COMMAND(ID_WINDOW_MEASUREMENT_LIST, OnMeasurementList)
 ON_COMMAND(ID_TOOL_MEASUREMENT_LIST, OnMeasurementList)
-ON_COMMAND(ID_CP_LOAD, OnCpLoad)
-ON_COMMAND(ID_SP_LOAD, OnSpLoad)
-ON_COMMAND(ID_FILE_ANALYSIS, OnFileAnalysis)
-ON_UPDATE_COMMAND_UI(ID_FILE_ANALYSIS, OnUpdateFileAnalysis)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_MEASUREMENT_LIST, OnUpdateMeasurementList)
+ON_UPDATE_COMMAND_UI(ID_TOOL_MEASUREMENT_LIST, OnUpdateMeasurementList)
+ON_COMMAND(ID_WINDOW_CONSOLE, OnMmlConsole)
+ON_COMMAND(ID_TOOL_CONSOLE, OnMmlConsole)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CONSOLE, OnUpdateMmlConsole)
+ON_UPDATE_COMMAND_UI(ID_TOOL_CONSOLE, OnUpdateMmlConsole)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
-ON_COMMAND(ID_TOOLS_CLOCK_SYNCH, OnClockSynch)
-ON_UPDATE_COMMAND_UI(ID_TOOLS_CLOCK_SYNCH, OnUpdateFileAnalysis)
+ON_COMMAND(ID_CLOCK_SYNCH, OnClockSynch)
+ON_UPDATE_COMMAND_UI(ID_CLOCK_SYNCH, OnUpdateChannelIdle)
 ON_COMMAND(ID_FILE_OPEN_LOG, OnOpenLogFromDisk)
 ON_COMMAND(ID_FILE_OPEN_LOG_RAVIX, OnOpenLogFromRavix)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_LOG_RAVIX, OnUpdateChannel)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
 int& CMainFrame::BusyFlag() { return m_app.m_busy; }
+BOOL CMainFrame::Idle() const { return !m_app.m_busy && !m_opening; }
 
 CMainFrame::CMainFrame(CRavixtApp& app) : m_app(app) {
   m_statusBarShown = app.GetProfileInt(kAppearance, "StatusBar", 1) ? 1 : 0;
@@ -178,32 +198,54 @@ void CMainFrame::CheckPpmFiles() {
 
 void CMainFrame::OnHelpContents() { m_app.WinHelp(1000, HELP_CONTEXT); }
 
-// The command shows the list window, or brings it up again when it is
-// shown already.
-void CMainFrame::OnMeasurementList() {
-  m_list->ShowList(TRUE);
-  m_listShown = 1;
-}
-
 LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam) {
   CMDIFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
   m_list->IdleUpdate();
+  // Only the program's own loop goes idle: the stopped command's operation
+  // has ended.
+  if (m_closeWhenIdle && Idle()) {
+    m_closeWhenIdle = FALSE;
+    PostMessage(WM_CLOSE);
+  }
   return 0;
 }
 
-void CMainFrame::ShowConsole() {
-  if (!m_console.IsCreated()) return;
-  m_console.ShowWindow(SW_SHOW);
-  m_consoleShown = 1;
+// ------------------------------------------------------------ the side windows
+
+void CMainFrame::OnMeasurementList() {
+  m_listShown = m_listShown ? 0 : 1;
+  m_list->ShowList(m_listShown);
 }
 
-void CMainFrame::OnConsole() {
-  if (m_consoleShown && m_console.IsWindowVisible()) {
+void CMainFrame::OnMmlConsole() {
+  if (m_consoleDropped) return;
+  if (!m_console.IsCreated() && !m_console.CreateConsole(this)) {
+    m_consoleDropped = TRUE;
+    return;
+  }
+  if (!m_consoleShown) {
+    m_console.ShowWindow(SW_RESTORE);
+    m_console.UpdateWindow();
+    m_console.SetFocus();
+    m_consoleShown = 1;
+  } else if (::IsIconic(m_console.m_hWnd)) {
+    m_console.ShowWindow(SW_RESTORE);
+    m_console.UpdateWindow();
+  } else {
     m_console.ShowWindow(SW_HIDE);
     m_consoleShown = 0;
-  } else {
-    ShowConsole();
+    UpdateWindow();
   }
+}
+
+void CMainFrame::OnToolBarShown() {
+  m_toolBarShown = m_toolBarShown ? 0 : 1;
+  ShowControlBar(&m_toolBar, m_toolBarShown);
+}
+
+void CMainFrame::OnStatusBarShown() {
+  m_statusBarShown = m_statusBarShown ? 0 : 1;
+  if (CStatusBar* bar = GetStatusBar()) ShowControlBar(bar, m_statusBarShown);
 }
 
 void CMainFrame::OnCommandShell() {
@@ -214,23 +256,27 @@ void CMainFrame::OnCommandShell() {
 void CMainFrame::OnRegistryEntries() { CRegistryEntriesDlg(this).DoModal(); }
 
 void CMainFrame::OnAlarmLog() {
-  if (m_alarmLog.m_hWnd) m_alarmLog.ShowWindow(SW_SHOW);
+  if (!m_alarmLog.m_hWnd) return;
+  m_alarmLog.ShowWindow(SW_SHOW);
+  ::BringWindowToTop(m_alarmLog.m_hWnd);
 }
 
 void CMainFrame::SetChannelStatus(const char* text, int pane) {
   CStatusBar* bar = GetStatusBar();
   if (!bar) return;
   CString shown(text);
-  if (pane == 1 && shown.IsEmpty()) {
-    CString name = m_link && m_link->GetSource() ? m_link->GetChannelProperty() : CString();
-    shown = name.IsEmpty() ? CString("No channel") : CString("Channel: ") + name;
-  }
+  if (pane == 1 && shown.IsEmpty())
+    shown = m_channelName.IsEmpty() || !ChannelOpen() ? CString("No channel") : CString("Channel: ") + m_channelName;
   bar->SetPaneText(pane, shown);
 }
 
-// The open sequence: open, verify, the channel's name, the I/O group, the
-// measurements it holds, then release the exchange until a command needs
-// it.
+CString CMainFrame::PaneText(int pane) {
+  CStatusBar* bar = GetStatusBar();
+  return bar ? bar->GetPaneText(pane) : CString();
+}
+
+// ------------------------------------------------------------ the channel
+
 int CMainFrame::OpenChannel(HCHANNEL channel) {
   if (m_opening) {
     if (channel) NCDeselectChannel(channel);
@@ -249,88 +295,143 @@ int CMainFrame::OpenChannel(HCHANNEL channel) {
 // Ending the program outranks closing the channel.
 BOOL CMainFrame::PutOffWhileOpening(UINT message, UINT command) {
   if (!m_opening) return FALSE;
-  bool ends = message == WM_CLOSE || command == ID_FILE_CLOSE;
-  bool endsAlready = m_afterOpenMessage == WM_CLOSE || m_afterOpenCommand == ID_FILE_CLOSE;
-  if (ends || !endsAlready) {
+  if (message == WM_CLOSE || m_afterOpenMessage != WM_CLOSE) {
     m_afterOpenMessage = message;
     m_afterOpenCommand = command;
   }
   return TRUE;
 }
 
+namespace {
+
+// The target kinds of the channel's usage record the program serves.
+const int kTargetRavix11 = 1, kTargetRavix20 = 5;
+
+// FALSE only when the channel's usage record is read and names another
+// kind of target; a channel without a readable one may be tried.
+BOOL ServesTarget(HCHANNEL channel) {
+  DWORD usage[64] = {};
+  if (!NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage)) return TRUE;
+  return usage[3] == kTargetRavix11 || usage[3] == kTargetRavix20;
+}
+
+}  // namespace
+
+// Open, verify, the channel's name, the I/O group type and its SPGs, then
+// the exchange released until a command needs it. The session's
+// measurements come with "&Init session...".
 int CMainFrame::RunOpenSequence(HCHANNEL channel) {
-  if (!channel || !m_link) return 0;
-  CExchangeLink::ClearTerminalKindChecked();
-  SetChannelStatus("Opening channel...", 0);
-  if (!m_link->OpenChannel(channel)) {
-    ShowError(CErrorInfo("Could not open channel", m_link->GetModuleErrorText()));
-    SetChannelStatus("Ready", 0);
+  if (!m_link) {
+    if (channel) NCDeselectChannel(channel);
     return 0;
   }
+  CExchangeLink::ClearTerminalKindChecked();
+  if (!channel && !(channel = m_link->SelectChannel())) return 0;
+  CProgressDlg progress(LoadResString(IDS_WORKING), "Opening Channel", "Please Wait.......", FALSE, FALSE, this);
+  progress.SetRange(0, 5);
+  progress.Show(this);
+  if (!ServesTarget(channel)) {
+    progress.DestroyWindow();
+    // Not opened, so not kept selected either.
+    NCDeselectChannel(channel);
+    ShowError(CErrorInfo("Please connect to Ravix11 or Ravix20",
+                         "Target exchange type: selected in ChannelProperty is not Ravix11 or Ravix20"));
+    return 0;
+  }
+  if (!m_link->OpenChannel(channel)) {
+    progress.DestroyWindow();
+    ShowError(CErrorInfo("Could not open channel", m_link->GetModuleErrorText()));
+    return 0;
+  }
+  progress.Step();
   if (!m_link->VerifyConnection()) {
     ShowError(CErrorInfo("Could not initialize MML & Event module.", m_link->GetModuleErrorText()));
-    SetChannelStatus("Ready", 0);
+    progress.DestroyWindow();
     return 0;
   }
-  SetChannelStatus("", 1);
+  progress.Step();
+  m_channelName = m_link->GetChannelProperty();
+  m_sessionInitialised = 0;
+  progress.Step();
+  progress.SetText("Getting Ravix type information.....");
   m_iogType = m_session->ReadSpHardware(*m_link);
+  progress.Step();
+  progress.SetText("Getting SPG information.....");
   m_session->ReadSpLinks(*m_link);
-  m_session->InitSession(*m_link);
   m_link->Release();
   m_link->StartIdleRelease();
-  SetChannelStatus("Ready", 0);
+  progress.Step();
+  progress.DestroyWindow();
   return 1;
 }
 
-int CMainFrame::OpenNamedChannel(const char* identifier) {
-  CString copy(identifier);
-  if (HCHANNEL channel = NCSelectChannelDirectly(copy.GetBuffer(), 0)) return OpenChannel(channel);
-  ShowError(CErrorInfo("Could not open channel", CString("No channel \"") + identifier + "\" could be selected."));
-  return 0;
+CString CMainFrame::ChannelCaption() const { return LoadResString(IDS_CAPTION_PREFIX) + m_channelName; }
+
+void CMainFrame::ShowOpenedChannel() {
+  SetChannelStatus("Opened channel: " + m_channelName, 1);
+  SetCaption(ChannelCaption());
 }
 
-CString CMainFrame::PaneText(int pane) {
-  CStatusBar* bar = GetStatusBar();
-  return bar ? bar->GetPaneText(pane) : CString();
+// The frame's title, which the caption shows again whenever it is brought
+// up to date.
+void CMainFrame::SetCaption(const CString& caption) {
+  m_strTitle = caption;
+  SetWindowText(caption);
 }
 
 void CMainFrame::OnOpenChannel() {
-  if (m_opening) return;
-  if (m_link->GetSource()) m_link->CloseChannel();
-  if (HCHANNEL channel = m_link->SelectChannel()) OpenChannel(channel);
-  SetChannelStatus("", 1);
+  if (m_opening || ChannelOpen()) return;
+  if (OpenChannel(nullptr)) ShowOpenedChannel();
+}
+
+int CMainFrame::OpenChannelByName(const char* name) {
+  CString copy(name);
+  HCHANNEL channel = NCSelectChannelDirectly(copy.GetBuffer(), 2);
+  if (!channel) return 0;
+  if (OpenChannel(channel)) ShowOpenedChannel();
+  return 1;
 }
 
 void CMainFrame::OnCloseChannel() {
   if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE_CHANNEL)) return;
-  if (m_link->GetSource()) m_link->CloseChannel();
+  CloseChannelForExit();
+}
+
+int CMainFrame::CloseChannelForExit() {
+  if (!ChannelOpen()) return 1;
+  if (!m_sessionEnd->SaveBeforeExit()) return 0;
+  {
+    CProgressDlg progress(LoadResString(IDS_WORKING), "Closing down channel: " + m_channelName, "", TRUE, TRUE, this);
+    m_link->Wait(5000);
+    m_link->CloseChannel();
+    SetCaption(LoadResString(IDR_MAINFRAME));
+    m_sessionInitialised = 0;
+    m_channelName.Empty();
+  }
   SetChannelStatus("", 1);
+  return 1;
 }
 
-// "&Close" ends the program: with a channel open the measurements are
-// settled first, and a cancelled question keeps the channel and the program.
-void CMainFrame::OnCloseSession() {
-  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE)) return;
-  if (m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
-  OnCloseChannel();
-  SendMessage(WM_CLOSE);
+// ------------------------------------------------------------ the session
+
+// The flag is set also when the session reported errors, which it showed.
+void CMainFrame::OnInitSession() {
+  if (!ChannelOpen() || m_sessionInitialised || !Idle()) return;
+  m_session->InitSession(*m_link);
+  m_sessionInitialised = 1;
 }
 
-void CMainFrame::OnClose() {
-  if (PutOffWhileOpening(WM_CLOSE)) return;
-  if (m_link && m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
-  CMDIFrameWnd::OnClose();
+void CMainFrame::OnCpLoad() {
+  if (ChannelOpen() && m_sessionInitialised && Idle()) m_definitions->DefineCpLoad();
 }
 
-void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link && m_link->GetSource() != nullptr); }
+void CMainFrame::OnSpLoad() {
+  if (ChannelOpen() && m_sessionInitialised && Idle()) m_definitions->DefineSpLoad();
+}
 
 void CMainFrame::OnFileAnalysis() {
   if (PutOffWhileOpening(WM_COMMAND, ID_FILE_ANALYSIS)) return;
-  m_fileAnalysis->RunFileAnalysis();
-}
-
-void CMainFrame::OnUpdateFileAnalysis(CCmdUI* ui) {
-  ui->Enable(m_link && m_link->GetSource() != nullptr && !m_opening && !m_app.m_busy);
+  if (ChannelOpen() && !m_app.m_busy) m_fileAnalysis->RunFileAnalysis();
 }
 
 void CMainFrame::OnOpenLogFromRavix() {
@@ -340,11 +441,67 @@ void CMainFrame::OnOpenLogFromRavix() {
 
 void CMainFrame::OnPreferences() { m_settings.DoModal(); }
 
-void CMainFrame::OnStop() {
+// The new settings are given the exchange's time to take effect.
+void CMainFrame::OnChannelPreferences() {
+  if (!ChannelOpen() || m_link->ShowChannelProperties() != 1) return;
+  CProgressDlg progress(LoadResString(IDS_WORKING), "Initializing new settings. Please wait...", "", TRUE, FALSE,
+                        this);
+  progress.SetRange(0, 20);
+  for (int i = 0; i < 20; ++i) {
+    Sleep(200);
+    progress.Step();
+  }
+}
+
+void CMainFrame::OnStopOperation() {
   PostMessage(WM_LINK_STOP);
   m_app.m_busy = 0;
   SetChannelStatus("", 0);
 }
+
+void CMainFrame::OnExitSubMode() {
+  if (!ChannelOpen() || !Idle()) return;
+  if (m_link->SendCommandExpectExecuted("END;", 0, 0))
+    ShowError(CErrorInfo("Could not exit sub command mode.", m_link->GetErrorText()));
+}
+
+// ------------------------------------------------------------ the program's close
+
+BOOL CMainFrame::AskExit(UINT text) {
+  return CQuestionDlg(this, LoadResString(IDS_INFORMATION), LoadResString(text), "Exit").DoModal() == IDOK;
+}
+
+void CMainFrame::OnClose() {
+  if (PutOffWhileOpening(WM_CLOSE)) return;
+  if (m_sessionEnd->ExitState() == 1) {
+    // The clean-up below is left as it is: the waits end the program at
+    // the quit.
+    if (AskExit(IDS_EXIT_RUNNING)) PostQuitMessage(0);
+    return;
+  }
+  if (m_app.m_busy) {
+    // A second clean-up would send under the running command: the command
+    // is stopped, and the close comes once its operation has ended.
+    if (!AskExit(IDS_EXIT_BUSY)) return;
+    OnStopOperation();
+    m_closeWhenIdle = TRUE;
+    return;
+  }
+  if (CloseChannelForExit()) CMDIFrameWnd::OnClose();
+}
+
+// ------------------------------------------------------------ the commands' states
+
+void CMainFrame::OnUpdateNoChannel(CCmdUI* ui) { ui->Enable(!ChannelOpen() && !m_opening); }
+void CMainFrame::OnUpdateChannel(CCmdUI* ui) { ui->Enable(ChannelOpen()); }
+void CMainFrame::OnUpdateChannelIdle(CCmdUI* ui) { ui->Enable(ChannelOpen() && Idle()); }
+void CMainFrame::OnUpdateSessionIdle(CCmdUI* ui) { ui->Enable(ChannelOpen() && m_sessionInitialised && Idle()); }
+void CMainFrame::OnUpdateInitSession(CCmdUI* ui) { ui->Enable(ChannelOpen() && !m_sessionInitialised && Idle()); }
+void CMainFrame::OnUpdateStop(CCmdUI* ui) { ui->Enable(ChannelOpen() && m_app.m_busy); }
+void CMainFrame::OnUpdateToolBarShown(CCmdUI* ui) { ui->SetCheck(m_toolBarShown); }
+void CMainFrame::OnUpdateStatusBarShown(CCmdUI* ui) { ui->SetCheck(m_statusBarShown); }
+void CMainFrame::OnUpdateMeasurementList(CCmdUI* ui) { ui->SetCheck(m_listShown); }
+void CMainFrame::OnUpdateMmlConsole(CCmdUI* ui) { ui->SetCheck(m_consoleShown); }
 
 BEGIN_MESSAGE_MAP(CRavixtApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -410,7 +567,7 @@ BOOL CRavixtApp::InitInstance() {
   if (!MakeRunObjects() || !AttachParts()) return FALSE;
   RecordChannelName(m_commandLineChannel);
   m_frame.ShowWindow(m_nCmdShow);
-  if (!m_commandLineChannel.IsEmpty()) m_frame.OpenNamedChannel(m_commandLineChannel);
+  if (!m_commandLineChannel.IsEmpty()) m_frame.OpenChannelByName(m_commandLineChannel);
   m_frame.UpdateWindow();
   return TRUE;
 }

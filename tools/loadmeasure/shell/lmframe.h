@@ -1,9 +1,10 @@
 // The load-measurement program's application object and main frame: the
 // start, the document templates, the multiple-document main frame with its
-// tool bar, status panes, owned windows and placement, the exchange link
-// and the channel's open sequence. Diagrams, file analysis and the
-// measurements come later; the main frame reaches the measurement handler's
-// part of opening through an interface with nothing behind it yet.
+// tool bar, status panes, owned windows and placement, the exchange link,
+// and the frame's commands: the channel's opening and closing, the
+// session, the measurements' definitions, the file analysis, the
+// preferences, the side windows and the program's close. The measurement
+// module's parts are reached through interfaces the program fills.
 #pragma once
 
 #include <windows.h>
@@ -17,10 +18,11 @@
 #include "lmshell.h"
 #include "winfw.h"
 
-// The measurement handler's part of the open sequence: it reads the I/O
-// group type and the SP information, then brings back the measurements the
-// exchange holds (1 when the session was initialised). Until the program
-// gives one the type stays unknown and nothing is brought back.
+// The measurement handler's part of the channel: the open sequence reads
+// the I/O group type and the SP information; "&Init session..." brings
+// back the measurements the exchange holds (1 when the session was
+// initialised). Until the program gives one the type stays unknown and
+// nothing is brought back.
 class IMeasurementSession {
  public:
   virtual ~IMeasurementSession() {}
@@ -55,16 +57,19 @@ class TNullMeasurementListShow : public IMeasurementListShow {
 };
 
 // The end of a measurement session, asked before the channel closes with
-// the "&Close" command or the main window: 1 when it may end. Until the
-// program gives one, it always may.
+// the "&Close" command or the main window: 1 when it may end. Its exit
+// state is 1 while that clean-up runs. Until the program gives one, it
+// always may, at once.
 class ISessionEnd {
  public:
   virtual ~ISessionEnd() {}
   virtual int SaveBeforeExit() = 0;
+  virtual int ExitState() = 0;
 };
 class TNullSessionEnd : public ISessionEnd {
  public:
   int SaveBeforeExit() override { return 1; }
+  int ExitState() override { return 0; }
 };
 
 // The "&Measurement" menu's definitions of CP and SP load measurements.
@@ -147,21 +152,31 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void ShowError(const CErrorInfo& info) override { CErrorDlg(info, this).DoModal(); }
   void ShowMessage(const char* text) override { AfxMessageBox(text); }
 
-  // The open sequence; while it runs its waits dispatch the program's
-  // messages, and what would close the channel or the frame under it is put
-  // off until it ends (a second open is refused).
+  // The open sequence, of the channel given or, with none, of the one the
+  // operator selects: 1 when it is open. While it runs its waits dispatch
+  // the program's messages, and what would close the channel or the frame
+  // under it is put off until it ends (a second open is refused).
   int OpenChannel(HCHANNEL channel);
   BOOL IsOpening() const { return m_opening; }
-  // A channel named on the command line: its identifier or channel file.
-  int OpenNamedChannel(const char* identifier);
+  // A channel named on the command line, its identifier or channel file:
+  // 0 only when the name selects none.
+  int OpenChannelByName(const char* name);
+  // The close of the channel, as "&Close" and the program's close run it:
+  // 0 when the operator kept the session.
+  int CloseChannelForExit();
   CExchangeLink* Link() { return m_link; }
+  // The caption's prefix followed by the channel's name.
+  CString ChannelCaption() const;
 
   // The printout models of the current folder: one error dialog listing
   // the missing ones.
   void CheckPpmFiles();
 
   int m_iogType = IOG_UNKNOWN;
+  // 1 once "&Init session..." ran on the open channel.
   int m_sessionInitialised = 0;
+  // The open channel's name; empty without one.
+  CString m_channelName;
   // The "Appearance" flags, 0 or 1, written at destruction.
   int m_statusBarShown = 1;
   int m_toolBarShown = 1;
@@ -177,7 +192,6 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   int m_consoleShown = 0;
   CCommandShellDlg m_commandShell;
   CAlarmLogDlg m_alarmLog{this};
-  void ShowConsole();
   // 1 while the measurement list window is shown.
   int m_listShown = 0;
   void SetMeasurementList(IMeasurementListShow* list) { m_list = list ? list : &m_nullList; }
@@ -196,41 +210,64 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, pu
   void OnDestroy();
   void OnOpenChannel();
   void OnCloseChannel();
-  void OnStop();
+  void OnInitSession();
+  void OnCpLoad();
+  void OnSpLoad();
+  void OnFileAnalysis();
   void OnPreferences();
-  void OnUpdateCloseChannel(CCmdUI* ui);
-  void OnConsole();
+  void OnChannelPreferences();
+  void OnStopOperation();
+  void OnExitSubMode();
+  void OnToolBarShown();
+  void OnStatusBarShown();
+  void OnMeasurementList();
+  void OnMmlConsole();
   void OnCommandShell();
   void OnRegistryEntries();
   void OnAlarmLog();
-  void OnMeasurementList();
-  void OnCpLoad() { m_definitions->DefineCpLoad(); }
-  void OnSpLoad() { m_definitions->DefineSpLoad(); }
-  // Put off while the open sequence runs: its waits would take the
-  // replies of the open's commands.
-  void OnFileAnalysis();
-  // A channel open, not opening, and no command running.
-  void OnUpdateFileAnalysis(CCmdUI* ui);
+  void OnHelpContents();
   void OnOpenLogFromDisk() { m_resultLogs->OpenLogFromDisk(); }
   // Put off while the open sequence runs, as the file analysis.
   void OnOpenLogFromRavix();
-  void OnCloseSession();
-  void OnClose();
-  LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
-  void OnHelpContents();
   // "&Clock synch...": the I/O group's clock beside the PC's, and the PC's
   // set to it when asked (lmclock.cpp).
   void OnClockSynch();
+  void OnClose();
+  LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
+  // The commands' states.
+  void OnUpdateNoChannel(CCmdUI* ui);
+  void OnUpdateChannel(CCmdUI* ui);
+  void OnUpdateChannelIdle(CCmdUI* ui);
+  void OnUpdateSessionIdle(CCmdUI* ui);
+  void OnUpdateInitSession(CCmdUI* ui);
+  void OnUpdateStop(CCmdUI* ui);
+  void OnUpdateToolBarShown(CCmdUI* ui);
+  void OnUpdateStatusBarShown(CCmdUI* ui);
+  void OnUpdateMeasurementList(CCmdUI* ui);
+  void OnUpdateMmlConsole(CCmdUI* ui);
 
  private:
   BOOL CreateBars();
   void RestorePlacement();
   int RunOpenSequence(HCHANNEL channel);
+  // The caption and pane 1 of a channel just opened.
+  void ShowOpenedChannel();
+  void SetCaption(const CString& caption);
+  BOOL ChannelOpen() const { return m_link && m_link->GetSource() != nullptr; }
+  // No command is being sent and no channel is being opened.
+  BOOL Idle() const;
+  // The exit's question; TRUE for "Exit".
+  BOOL AskExit(UINT text);
   // TRUE when the open sequence runs: the message (WM_CLOSE, or WM_COMMAND
   // with the command) is then kept to be posted once it has ended.
   BOOL PutOffWhileOpening(UINT message, UINT command = 0);
   BOOL m_opening = FALSE;
   UINT m_afterOpenMessage = 0, m_afterOpenCommand = 0;
+  // The close asked for while a command ran: it comes once the program is
+  // idle again.
+  BOOL m_closeWhenIdle = FALSE;
+  // A console frame that could not be made is not tried again.
+  BOOL m_consoleDropped = FALSE;
   CRavixtApp& m_app;
   CExchangeLink* m_link = nullptr;
   TNullMeasurementSession m_nullSession;

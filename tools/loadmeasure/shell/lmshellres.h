@@ -111,26 +111,55 @@
 #define IDC_SET_TOOLBARTIPS 1171
 #define IDC_SET_DIALOGTIPS 1172
 
-#define ID_FILE_OPEN_CHANNEL 32771
-#define ID_FILE_CLOSE_CHANNEL 32772
-#define ID_FILE_STOP 32773
-#define ID_SP_LOAD 32774
-#define ID_CP_LOAD 32775
-#define ID_FILE_CLOSE 32887
-#define ID_PREFERENCES 32857
-#define ID_WINDOW_CONSOLE 32940
-#define ID_WINDOW_COMMAND_SHELL 32941
-#define ID_WINDOW_REGISTRY_ENTRIES 32942
-#define ID_WINDOW_ALARM_LOG 32943
-#define ID_WINDOW_MEASUREMENT_LIST 32944
-// The tool bar's commands that the menus do not carry yet.
+// The main frame's menu (2) and accelerators (2).
+// Channel
+#define ID_FILE_OPEN_CHANNEL 32886
+#define ID_FILE_CLOSE_CHANNEL 32887
+// File
 #define ID_FILE_OPEN_LOG 32798
 #define ID_FILE_OPEN_LOG_RAVIX 32856
+#define ID_DIAGRAM_CLOSE 32912
+#define ID_DIAGRAM_SAVE 32911
+#define ID_DIAGRAM_SAVE_AS 32849
+#define ID_FILE_PRINT 0xE107
+#define ID_FILE_STOP 32812
+// View
+#define ID_VIEW_TOOLBAR_SHOWN 32890
+#define ID_VIEW_STATUSBAR_SHOWN 32891
+// Measurements
+#define ID_INIT_SESSION 32889
+#define ID_SP_LOAD 32774
+#define ID_CP_LOAD 32775
 #define ID_FILE_ANALYSIS 32777
+// Preferences
+#define ID_PREFERENCES 32857
+#define ID_CHANNEL_PREFERENCES 32858
+// Tools; the command shell and the registry entries, which the menu's
+// other items do not reach, are here too.
+#define ID_WINDOW_ALARM_LOG 32914
+#define ID_CLOCK_SYNCH 32915
+#define ID_EXIT_SUB_MODE 32919
+#define ID_WINDOW_COMMAND_SHELL 32941
+#define ID_WINDOW_REGISTRY_ENTRIES 32942
+// Window; the tool bar's buttons of the same two windows
+#define ID_WINDOW_MEASUREMENT_LIST 32779
+#define ID_WINDOW_CONSOLE 32854
 #define ID_TOOL_MEASUREMENT_LIST 32894
 #define ID_TOOL_CONSOLE 32896
+// Help
 #define ID_HELP_CONTENTS 32917
-#define ID_FILE_PRINT 0xE107
+// The accelerators' commands of the class library's.
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_PASTE 0xE125
+#define ID_NEXT_PANE 0xE150
+#define ID_PREV_PANE 0xE151
+
+// Captions and texts of the commands.
+#define IDS_CAPTION_PREFIX 32920
+#define IDS_INFORMATION 32924
+#define IDS_EXIT_RUNNING 32984
+#define IDS_EXIT_BUSY 32987
+#define IDS_WORKING 34046
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.

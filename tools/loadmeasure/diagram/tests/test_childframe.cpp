@@ -167,6 +167,30 @@ TEST_F(ChildFrameTest, TheChartTakesSevenTenthsAndTheGridTheRest) {
   EXPECT_EQ("loaded.log", Caption(frame));
 }
 
+// The main frame's File menu reaches the active diagram window: its Close,
+// Save and Save As are enabled by that window and greyed without one, and
+// Close closes it.
+TEST_F(ChildFrameTest, TheMainFramesFileMenuActsOnTheActiveDiagram) {
+  auto menuState = [&](UINT id) {
+    TState state;
+    state.m_nID = id;
+    state.DoUpdate(&app.m_frame, TRUE);
+    return state.enabled;
+  };
+  EXPECT_FALSE(menuState(ID_DIAGRAM_CLOSE));
+  EXPECT_FALSE(menuState(ID_DIAGRAM_SAVE_AS));
+  CChildFrame* frame = OpenLog({{"2026-12-20 10:15", "40"}});
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(menuState(ID_DIAGRAM_CLOSE));
+  EXPECT_TRUE(menuState(ID_DIAGRAM_SAVE_AS));
+  EXPECT_FALSE(menuState(ID_DIAGRAM_SAVE));  // a log has no measurement to save
+  HWND window = frame->m_hWnd;
+  app.m_frame.SendMessage(WM_COMMAND, ID_DIAGRAM_CLOSE);
+  Pump();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(menuState(ID_DIAGRAM_CLOSE));
+}
+
 // Save As writes the log that the diagram was read from, line for line;
 // Save has no measurement to save.
 TEST_F(ChildFrameTest, ALogDiagramSavedAsReadsBackTheSameValues) {

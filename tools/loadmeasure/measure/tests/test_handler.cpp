@@ -3,7 +3,9 @@
 // documents recorded; data of an unknown MP over the real link.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "handlertest.h"
 #include "linktest.h"
@@ -17,13 +19,22 @@ namespace {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// What a measurement counted, kept past the handler's deleting it.
+struct TTally {
+  int deletes = 0, saves = 0;
+};
+
 // A measurement of the test kind with a value table of its own.
 struct TOwnedMeasurement : TTestMeasurement {
   TOwnedMeasurement(const char* name, int kind, int offline, const char* file, int spg = 0)
       : TTestMeasurement(name, kind, offline, file, spg) {
     SetValueTable(&table);
   }
+  ~TOwnedMeasurement() override {
+    if (tally) *tally = TTally{deletes, saves};
+  }
   CCellDataMap table;
+  TTally* tally = nullptr;
 };
 
 // One CP result handed to the handler as its reader gives it.
@@ -43,6 +54,8 @@ class HandlerTest : public ::testing::Test {
   void SetUp() override {
     handler.SetDocuments(&documents);
     handler.SetLink(&link);
+    // The runs' pauses wait on the link's window.
+    ASSERT_TRUE(link.Create(&host.frame));
   }
   TOwnedMeasurement* Add(const char* name, int kind, int offline, const char* file, int state, int spg = 0) {
     auto* m = new TOwnedMeasurement(name, kind, offline, file, spg);
@@ -232,7 +245,6 @@ TEST_F(HandlerTest, DataOfMeasurementsNotRunning) {
   TMmlEmulator emulator(IoGroupOptions());
   int port = emulator.Start();
   ASSERT_NE(0, port);
-  ASSERT_TRUE(link.Create(&host.frame));
   ASSERT_TRUE(OpenIoGroupLink(link, port, "handler"));
   TOwnedMeasurement* defined = Add("Defined", MEASUREMENT_CP_LOAD, 0, "F1", MEASUREMENT_DEFINED);
   defined->SetNumbers(5, 0);
@@ -265,10 +277,25 @@ TEST_F(HandlerTest, SaveBeforeExit) {
   // Defined measurements, and the deletion refused with Cancel.
   TOwnedMeasurement* defined = Add("Defined", MEASUREMENT_CP_LOAD, 0, "F1", MEASUREMENT_DEFINED);
   {
-    DialogAnswerer answers({{IDCANCEL}}, IDCANCEL, "RavixTool - Exit", {nullptr, 60000});
+    // The question is the information dialog, asked while the exit state
+    // is 1; it is 0 again afterwards.
+    std::atomic<int> information{-1}, exitState{-1};
+    std::thread answerer([&] {
+      for (DWORD began = GetTickCount(); GetTickCount() - began < 60000; Sleep(20)) {
+        HWND box = FindOwnWindow(nullptr, "RavixTool - Exit");
+        if (!box || !IsWindowVisible(box)) continue;
+        information = GetDlgItem(box, IDC_INFORMATION_TEXT) && GetDlgItem(box, IDC_INFORMATION_ICON) ? 1 : 0;
+        exitState = handler.ExitState();
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+    });
+    EXPECT_EQ(0, handler.ExitState());
     EXPECT_EQ(0, handler.SaveBeforeExit());
-    ASSERT_EQ(1u, answers.Used());
-    EXPECT_TRUE(Holds(answers.Texts()[0], "Defined but not started measurements will be deleted."));
+    answerer.join();
+    EXPECT_EQ(1, information);
+    EXPECT_EQ(1, exitState);
+    EXPECT_EQ(0, handler.ExitState());
   }
   EXPECT_EQ(0, defined->deletes);
   EXPECT_EQ(defined, handler.FindMeasurement("Defined"));
@@ -277,6 +304,10 @@ TEST_F(HandlerTest, SaveBeforeExit) {
   // deleted; the running off-line one stays on the exchange.
   TOwnedMeasurement* stopped = Add("Stopped", MEASUREMENT_CP_LOAD, 0, "F2", MEASUREMENT_STOPPED);
   stopped->MarkUnsaved();
+  // The exit deletes the measurements: their counts are read afterwards.
+  TTally definedTally, stoppedTally;
+  defined->tally = &definedTally;
+  stopped->tally = &stoppedTally;
   Add("Running", MEASUREMENT_CP_LOAD, 1, "F3", MEASUREMENT_RUNNING);
   documents.analyses = {"Analysis 1"};
   {
@@ -288,10 +319,10 @@ TEST_F(HandlerTest, SaveBeforeExit) {
     EXPECT_TRUE(Holds(texts[2], "Save unsaved measurements?")) << texts[2];
   }
   EXPECT_EQ(std::vector<std::string>{}, documents.savedAnalyses);
-  EXPECT_EQ(1, defined->deletes);
-  EXPECT_EQ(1, stopped->saves);
-  EXPECT_EQ(1, stopped->deletes);
   EXPECT_EQ(0, handler.All().GetCount());
+  EXPECT_EQ(1, definedTally.deletes);
+  EXPECT_EQ(1, stoppedTally.saves);
+  EXPECT_EQ(1, stoppedTally.deletes);
   EXPECT_EQ("clear", list.calls.back());
 }
 

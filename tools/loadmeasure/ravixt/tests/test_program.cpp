@@ -1,11 +1,12 @@
 // ravixt.exe itself against the emulator's I/O group: a channel named on
 // its command line, alone or after the launch's "-channel" switch, opens
-// with the whole session's start (the I/O group type, the SPGs, the
-// measurements the exchange holds, the volumes) and fills the measurement
-// list; the name goes to "channelName.txt"; without one the program starts
-// without a channel; "&Close" ends the program; "&File analysis..." runs
-// the dialog and the analysis of the files chosen; every icon of the
-// program keeps pictures of its own.
+// (the I/O group type and the SPGs) with the channel in the caption, and
+// "&Init session..." brings back the measurements the exchange holds and
+// the volumes into the measurement list; the name goes to
+// "channelName.txt"; without one the program starts without a channel;
+// "E&xit" ends the program; "&File analysis..." runs the dialog and the
+// analysis of the files chosen, again from the listing after a busy command
+// block; every icon of the program keeps pictures of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -43,8 +44,13 @@ BOOL CALLBACK FindTitled(HWND window, LPARAM data) {
   GetWindowThreadProcessId(window, &process);
   char title[256] = "";
   GetWindowTextA(window, title, sizeof title);
-  if (process != found->process || strcmp(title, found->title) != 0) return TRUE;
-  if (found->withMenu && !GetMenu(window)) return TRUE;
+  if (process != found->process) return TRUE;
+  // The main frame's caption names the open channel after the program's
+  // name; the measurement list and the console have menus too.
+  bool frame = strcmp(title, "RavixTool") == 0 ||
+               (strncmp(title, "RavixTool - ", 12) == 0 && strcmp(title, "RavixTool - Measurement list") != 0 &&
+                strcmp(title, "RavixTool - MML Console") != 0);
+  if (found->withMenu ? !frame || !GetMenu(window) : strcmp(title, found->title) != 0) return TRUE;
   found->window = window;
   return FALSE;
 }
@@ -237,63 +243,37 @@ TEST(Program, AChannelOnTheCommandLineStartsTheSessionAndCloseEnds) {
   ASSERT_TRUE(WriteMmlChannelFile(channel, "iogroup", port, 0));
   TProgram program;
   ASSERT_TRUE(program.Start(channel)) << ProgramPath();
+  HWND frame = program.Shown("RavixTool - iogroup", kStartMs);
+  ASSERT_TRUE(frame) << "the opened channel names the caption";
+  TSentLog sent(emulator);
+  // The open sequence as the exchange saw it: the type in the sub-mode,
+  // the SPGs; the session's measurements are not read yet.
+  EXPECT_EQ((std::vector<std::string>{"IMLIT:SPG=0;", "IMHWP;", "END;", "EXSLP:SPG=ALL;"}), sent.All());
+  sent.Mark();
+  // "&Init session..." reads the SPGs' files, the measuring programs and
+  // the volumes, and shows the list with the exchange's two programs.
+  PostMessageA(frame, WM_COMMAND, ID_INIT_SESSION, 0);
   HWND list = program.Shown("RavixTool - Measurement list", kStartMs);
   ASSERT_TRUE(list) << "the session's start shows the measurement list";
-
-  // The open sequence as the exchange saw it: the type in the sub-mode,
-  // the SPGs, their files, the measuring programs, the volumes.
-  std::vector<std::string> expected = {"IMLIT:SPG=0;", "IMHWP;",        "END;",   "EXSLP:SPG=ALL;", "INMCT:SPG=0;",
-                                       "INFIP;",       "PLSMP:MP=ALL;", "INVOP;", "END;"};
-  ASSERT_TRUE(emulator.WaitFor(
-      [&] {
-        std::vector<std::string> sent = emulator.Client(1).commands;
-        return !sent.empty() && sent.back() == "END;" &&
-               std::find(sent.begin(), sent.end(), "INVOP;") != sent.end();
-      },
-      kStartMs));
-  std::vector<std::string> sent = emulator.Client(1).commands;
-  size_t at = 0;
-  for (const std::string& command : expected) {
-    auto found = std::find(sent.begin() + at, sent.end(), command);
-    ASSERT_NE(sent.end(), found) << command << " after " << (at ? sent[at - 1] : std::string("the open"));
-    at = found - sent.begin() + 1;
-  }
-  // The exchange's two measuring programs are back in the list.
+  std::vector<std::string> expected = {"INMCT:SPG=0;", "INFIP;", "PLSMP:MP=ALL;", "INVOP;", "END;"};
+  EXPECT_TRUE(emulator.WaitFor([&] { return sent.InOrder(expected) && sent.All().back() == "END;"; }, kStartMs));
   int rows = 0;
-  EnumChildWindows(list, CountRows, (LPARAM)&rows);
+  for (DWORD began = GetTickCount(); rows < 2 && GetTickCount() - began < kStartMs; Sleep(50)) {
+    rows = 0;
+    EnumChildWindows(list, CountRows, (LPARAM)&rows);
+  }
   EXPECT_EQ(2, rows);
 
-  // "&Close" settles the session (nothing to ask here) and ends the program.
-  HWND frame = program.Frame();
-  ASSERT_TRUE(frame);
-  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
-  EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after \"&Close\"";
+  // "E&xit" settles the session (nothing to ask here) and ends the program.
+  PostMessageA(frame, WM_COMMAND, ID_APP_EXIT, 0);
+  EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after \"E&xit\"";
   EXPECT_EQ(0u, program.ExitCode());
   emulator.Stop();
 }
 
-// The menu's "&File analysis...": the file table read in the sub-mode, the
-// dialog over it (its first file selected, which "&Add >>" takes), and the
-// run of that file over the program's own link, ended in the main mode. The
-// command comes while the open sequence may still run: it waits for its end
-// (once it ran inside the open's last wait, which then never ended). Its
-// rows show in a result window, which the exit asks to save.
-TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
-  SetProgramVolume("VOL1");
-  TMmlEmulator emulator(IoGroupOptions());
-  int port = emulator.Start();
-  ASSERT_NE(0, port);
-  std::string channel = NewTestFolder("ravixtanalysis") + "\\analysis.chn";
-  ASSERT_TRUE(WriteMmlChannelFile(channel, "analysis", port, 0));
-  TProgram program;
-  ASSERT_TRUE(program.Start(channel));
-  ASSERT_TRUE(program.Shown("RavixTool - Measurement list", kStartMs)) << "the channel did not open";
-  TSentLog sent(emulator);
-  ASSERT_TRUE(emulator.WaitFor([&] { return sent.SentAny("INVOP;") && sent.All().back() == "END;"; }, kStartMs));
-  sent.Mark();
-  HWND frame = program.Frame();
-  ASSERT_TRUE(frame);
-  PostMessageA(frame, WM_COMMAND, ID_FILE_ANALYSIS, 0);
+// Presses "&Add >>" (its first file is selected) and the analysis in the
+// file-analysis dialog, once it shows.
+void ChooseTheFirstFile(TProgram& program) {
   HWND dialog = program.Shown("RavixTool - File Analysis", kStartMs);
   ASSERT_TRUE(dialog) << "no file-analysis dialog";
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FA_ADD, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDC_FA_ADD));
@@ -301,9 +281,50 @@ TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
   while (!IsWindowEnabled(GetDlgItem(dialog, IDOK)) && GetTickCount() - began < kStartMs) Sleep(50);
   ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "\"&Add >>\" chose nothing";
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-  std::vector<std::string> expected = {"INMCT:SPG=0;", "INFIP;", "END;",   "INMCT:SPG=0;",        "INFIP;",
-                                       "END;",         "IOIFP;", "INFUP;", "INMCT:SPG=0;",        "INFIP:FILE=RESCP1;",
-                                       "END;"};
+  for (began = GetTickCount(); IsWindow(dialog) && GetTickCount() - began < kStartMs;) Sleep(50);
+}
+
+// The menu's "&File analysis...": the file table read in the sub-mode, the
+// dialog over it (its first file selected, which "&Add >>" takes), and the
+// run of that file over the program's own link, ended in the main mode. The
+// exchange's command block is busy once: OK to the question starts again
+// from the listing. Its rows show in a result window, which the exit asks
+// to save.
+TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
+  SetProgramVolume("VOL1");
+  TMmlEmulatorOptions options = IoGroupOptions();
+  TMmlRefusal busy;
+  busy.verb = "INFUP";
+  busy.fault = 12;
+  busy.reason = "FUNCTION BUSY";
+  busy.times = 1;
+  options.ioGroup.refusals = {busy};
+  TMmlEmulator emulator(options);
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  std::string channel = NewTestFolder("ravixtanalysis") + "\\analysis.chn";
+  ASSERT_TRUE(WriteMmlChannelFile(channel, "analysis", port, 0));
+  TProgram program;
+  ASSERT_TRUE(program.Start(channel));
+  HWND frame = program.Shown("RavixTool - analysis", kStartMs);
+  ASSERT_TRUE(frame) << "the channel did not open";
+  TSentLog sent(emulator);
+  sent.Mark();
+  PostMessageA(frame, WM_COMMAND, ID_FILE_ANALYSIS, 0);
+  ChooseTheFirstFile(program);
+  HWND box = program.Shown("RavixTool - Command Block busy", kStartMs);
+  ASSERT_TRUE(box) << "no question after the busy command block";
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ChooseTheFirstFile(program);
+  // The listing, the run up to the busy step; the listing again and the
+  // whole run.
+  std::vector<std::string> listing = {"INMCT:SPG=0;", "INFIP;", "END;"};
+  std::vector<std::string> run = {"INMCT:SPG=0;", "INFIP;", "END;", "IOIFP;", "INFUP;"};
+  std::vector<std::string> expected = listing;
+  expected.insert(expected.end(), run.begin(), run.end());
+  expected.insert(expected.end(), listing.begin(), listing.end());
+  expected.insert(expected.end(), run.begin(), run.end());
+  expected.insert(expected.end(), {"INMCT:SPG=0;", "INFIP:FILE=RESCP1;", "END;"});
   EXPECT_TRUE(emulator.WaitFor([&] { return sent.InOrder(expected); }, kStartMs));
   EXPECT_EQ(expected, sent.Sent());
   for (const std::string& box : program.Boxes()) EXPECT_EQ(std::string::npos, box.find("Could not")) << box;
@@ -320,7 +341,7 @@ TEST(Program, TheFileAnalysisCommandRunsTheChosenFiles) {
   std::string title = TextOf(result);
   EXPECT_FALSE(title.empty());
   // The analysis is not saved: the exit asks for it, and "No" lets it go.
-  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  PostMessageA(frame, WM_COMMAND, ID_APP_EXIT, 0);
   TQuestion question = {program.Id(), "RavixTool", nullptr};
   for (DWORD began = GetTickCount(); !question.found && GetTickCount() - began < kStartMs; Sleep(50))
     EnumWindows(FindQuestion, (LPARAM)&question);
@@ -343,12 +364,12 @@ TEST(Program, TheLaunchSwitchIsPassedOverAndTheChannelRecorded) {
   ASSERT_TRUE(WriteMmlChannelFile(channel, "launch", port, 0));
   TProgram program;
   ASSERT_TRUE(program.StartWith("-channel \"" + channel + "\""));
-  ASSERT_TRUE(program.Shown("RavixTool - Measurement list", kStartMs)) << "the channel did not open";
+  ASSERT_TRUE(program.Shown("RavixTool - launch", kStartMs)) << "the channel did not open";
   EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).commands.empty(); }, kStartMs));
   EXPECT_EQ(channel, LastRecordedChannel());
   HWND frame = program.Frame();
   ASSERT_TRUE(frame);
-  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  PostMessageA(frame, WM_COMMAND, ID_APP_EXIT, 0);
   EXPECT_TRUE(program.Ended(kStartMs));
   EXPECT_EQ(0u, program.ExitCode());
   emulator.Stop();
@@ -363,7 +384,7 @@ void SetListShownFlag(DWORD shown) {
   RegCloseKey(key);
 }
 
-// "&Close" or the close box while the open sequence still runs (its waits
+// "E&xit" or the close box while the open sequence still runs (its waits
 // take the program's messages) is carried out once the sequence is over:
 // the sequence goes on to its end and the program then ends cleanly. Once
 // the channel was closed under the open, which then used the freed channel.
@@ -375,9 +396,9 @@ TEST(Program, ACloseDuringTheOpenSequenceWaitsForItsEnd) {
     UINT message, command;
   };
   const TCase cases[] = {
-      {"close at once, the list shown from the start", true, "", WM_COMMAND, ID_FILE_CLOSE},
-      {"close in the session's start", false, "IMHWP", WM_COMMAND, ID_FILE_CLOSE},
-      {"close box in the session's start", false, "EXSLP", WM_CLOSE, 0},
+      {"close at once, the list shown from the start", true, "", WM_COMMAND, ID_APP_EXIT},
+      {"exit in the open sequence", false, "IMHWP", WM_COMMAND, ID_APP_EXIT},
+      {"close box in the open sequence", false, "EXSLP", WM_CLOSE, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +432,7 @@ TEST(Program, ACloseDuringTheOpenSequenceWaitsForItsEnd) {
     EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after the close";
     EXPECT_EQ(0u, program.ExitCode()) << "the program faulted";
     std::vector<std::string> sent = emulator.Client(1).commands;
-    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "INVOP;")) << "the session's start was cut off";
+    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "EXSLP:SPG=ALL;")) << "the open sequence was cut off";
     emulator.Stop();
   }
   SetListShownFlag(0);
@@ -429,7 +450,7 @@ TEST(Program, WithoutArgumentsItStartsWithoutAChannel) {
   EXPECT_EQ("", LastRecordedChannel());
   for (const std::string& box : program.Boxes())
     EXPECT_EQ(std::string::npos, box.find("Could not open channel")) << box;
-  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  PostMessageA(frame, WM_COMMAND, ID_APP_EXIT, 0);
   EXPECT_TRUE(program.Ended(kStartMs));
   EXPECT_EQ(0u, program.ExitCode());
 }

@@ -84,7 +84,7 @@ class ClockTest : public ::testing::Test {
     if (app.m_frame.m_hWnd) app.m_frame.DestroyWindow();
     emulator.Stop();
   }
-  void ClockSynch() { app.m_frame.SendMessage(WM_COMMAND, ID_TOOLS_CLOCK_SYNCH); }
+  void ClockSynch() { app.m_frame.SendMessage(WM_COMMAND, ID_CLOCK_SYNCH); }
   int Clocks() {
     int n = 0;
     for (const std::string& line : emulator.Client(1).commands) n += line == "CACLP;";
@@ -204,7 +204,7 @@ TEST_F(ClockTest, EnabledWithAChannelAndNoCommandRunning) {
   };
   auto enabled = [&] {
     TState state;
-    state.m_nID = ID_TOOLS_CLOCK_SYNCH;
+    state.m_nID = ID_CLOCK_SYNCH;
     state.DoUpdate(&app.m_frame, FALSE);
     return state.enabled;
   };
