@@ -164,6 +164,8 @@ TEST_F(FrameTest, MeasurementListCommandShowsTheList) {
     int idles = 0;
   } list;
   app.m_frame.SetMeasurementList(&list);
+  // Hidden at the start, whatever another program's run left in the profile.
+  app.m_frame.m_listShown = 0;
   app.m_frame.SendMessage(WM_COMMAND, ID_WINDOW_MEASUREMENT_LIST, 0);
   EXPECT_EQ(std::vector<BOOL>{TRUE}, list.shows);
   EXPECT_EQ(1, app.m_frame.m_listShown);
