@@ -7,6 +7,7 @@
 #include "xderrordlg.h"
 #include "xdmodels.h"
 #include "xdres.h"
+#include "xdselect.h"
 #include "xdtext.h"
 
 BOOL CMainFrame::s_showSplash = TRUE;
@@ -33,6 +34,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
   ON_COMMAND(ID_NEW_FILE, OnNewFile)
+  ON_UPDATE_COMMAND_UI(ID_NEW_FILE, OnUpdateNewFile)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -93,8 +95,10 @@ void CMainFrame::OnViewConsole() {
 
 void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
 
+void CMainFrame::OnUpdateNewFile(CCmdUI* ui) { EnableForOne(ui, kCapNewFile); }
+
 COpResult CMainFrame::NewFile() {
-  CFsObject* volume = m_selected;
+  CFsObject* volume = GetSingleSelection();
   if (!volume || volume->GetType() != kFsVolume) return kOpNotSupported;
   CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
   // One operation at a time on the channel.
