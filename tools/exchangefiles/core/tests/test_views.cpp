@@ -244,6 +244,13 @@ TEST_F(Views, TreeShowsContainersOnly) {
   ASSERT_TRUE(Tree().GetItemImage(Node(hd), image, selected));
   EXPECT_EQ(2 * kFsHardDrive, image);
   EXPECT_EQ(2 * kFsHardDrive + 1, selected);
+  // Two icons of every kind, each from the program's resources.
+  EXPECT_EQ(30, ImageList_GetImageCount(TreeView_GetImageList(Tree().m_hWnd, TVSIL_NORMAL)));
+  for (UINT icon : {132, 133, 134, 138, 139, 150, 153, 155, 157, 160, 161, 165, 167, 180, 185, 198, 206}) {
+    HANDLE loaded = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(icon), IMAGE_ICON, 16, 16, 0);
+    EXPECT_NE(nullptr, loaded) << icon;
+    if (loaded) DestroyIcon((HICON)loaded);
+  }
   // Nothing but containers: a volume of simple files only has no nodes.
   EXPECT_FALSE(KindHasNode(kFsSimpleFile));
   EXPECT_TRUE(KindHasNode(kFsCompositeFile));
