@@ -60,6 +60,16 @@ TEST(Kinds, CapabilitiesPcFilesAndCopies) {
   EXPECT_FALSE(CopyMatrix(kFsTypeCount, S));
 }
 
+// Ticks between scroll steps near the edges of a tree from 100 to 300:
+// faster further out, at most one a tick.
+TEST(TreeAutoScroll, PeriodsByDistance) {
+  const struct {
+    int y, period;
+  } cases[] = {{200, 0}, {110, 0}, {109, -6}, {91, -6}, {90, -5}, {30, -2}, {0, -1}, {-200, -1},
+               {290, 0}, {291, 6},  {310, 5},  {350, 3}, {500, 1}};
+  for (const auto& c : cases) EXPECT_EQ(c.period, CXDTreeView::AutoScrollPeriod(c.y, 100, 300)) << c.y;
+}
+
 TMmlIoFile File(const char* name, const char* fileClass) {
   TMmlIoFile file;
   file.name = name;
@@ -318,6 +328,25 @@ TEST_F(Views, SelectHint) {
   EXPECT_EQ(nullptr, tree->GetCurrentObject());
   std::vector<CFsObject*> targets;
   EXPECT_EQ(0, tree->GetTargets(targets));
+  // Up one level.
+  Tree().SelectItem(Node(vol1));
+  EXPECT_TRUE(tree->SelectedHasParent());
+  EXPECT_TRUE(tree->SelectParent());
+  EXPECT_EQ(Node(hd), Tree().GetSelectedItem());
+  Tree().SelectItem(Node(ravix));
+  EXPECT_FALSE(tree->SelectedHasParent());
+  EXPECT_FALSE(tree->SelectParent());
+  // The context menu opens on a node's label, not on empty space below
+  // the nodes; from the keyboard at the selected label's centre.
+  RECT label;
+  ASSERT_TRUE(Tree().GetItemRect(Node(ravix), &label, TRUE));
+  POINT onLabel = {label.left + 2, (label.top + label.bottom) / 2}, below = {label.left + 2, 280};
+  EXPECT_EQ(Node(ravix), tree->ContextMenuNode(onLabel));
+  EXPECT_EQ(nullptr, tree->ContextMenuNode(below));
+  POINT key;
+  ASSERT_TRUE(tree->KeyboardMenuPoint(key));
+  EXPECT_EQ((label.left + label.right) / 2, key.x);
+  EXPECT_EQ((label.top + label.bottom) / 2, key.y);
   // No object: every node goes.
   tree->OnUpdate(nullptr, 0, nullptr);
   EXPECT_EQ(0u, Tree().GetCount());
