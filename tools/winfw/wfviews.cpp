@@ -16,6 +16,20 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask) {
   return m_hImageList != nullptr;
 }
 
+BOOL CImageList::CreateFromIcons(const UINT* iconIds, int count, int size) {
+  if (m_hImageList) ImageList_Destroy(m_hImageList);
+  m_hImageList = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, count, 0);
+  if (!m_hImageList) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    HICON icon = (HICON)LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(iconIds[i]), IMAGE_ICON, size, size, 0);
+    bool own = icon != nullptr;
+    if (!icon) icon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
+    ImageList_AddIcon(m_hImageList, icon);
+    if (own) DestroyIcon(icon);
+  }
+  return TRUE;
+}
+
 // ------------------------------------------------------------ list control
 
 int CListCtrl::InsertColumn(int column, const char* heading, int format, int width) {
@@ -359,4 +373,29 @@ int CToolBar::Height() const {
   RECT rect = {};
   if (m_hWnd) GetWindowRect(&rect);
   return rect.bottom - rect.top;
+}
+
+// ------------------------------------------------------------ list view
+
+BEGIN_MESSAGE_MAP(CListView, CView)
+ON_WM_SIZE()
+ON_MESSAGE(WM_SETFOCUS, OnSetFocus)
+END_MESSAGE_MAP()
+
+BOOL CListView::CreateView(CWnd* parent, UINT id, const RECT& rect) {
+  if (!CView::CreateView(parent, id, rect)) return FALSE;
+  RECT client;
+  GetClientRect(&client);
+  if (m_list.Create(ListStyle(), client, this, kListId)) return TRUE;
+  DestroyWindow();
+  return FALSE;
+}
+
+void CListView::OnSize(UINT, int cx, int cy) {
+  if (m_list.m_hWnd) m_list.MoveWindow(0, 0, cx, cy);
+}
+
+LRESULT CListView::OnSetFocus(WPARAM, LPARAM) {
+  if (m_list.m_hWnd) m_list.SetFocus();
+  return 0;
 }

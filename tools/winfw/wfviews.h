@@ -20,6 +20,9 @@ class CImageList {
   // Images of width cx cut from the bitmap resource; pixels of the mask
   // colour are transparent.
   BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+  // Square images of the size from the icon resources, in order; an icon
+  // the module lacks is the system's application icon, so positions hold.
+  BOOL CreateFromIcons(const UINT* iconIds, int count, int size);
   int GetImageCount() const { return m_hImageList ? ImageList_GetImageCount(m_hImageList) : 0; }
   HIMAGELIST m_hImageList = nullptr;
 };
@@ -113,6 +116,24 @@ class CView : public CWnd {
  private:
   friend class CDocument;
   CDocument* m_pDocument = nullptr;
+};
+
+// A view whose client area is one list control (child id kListId); the
+// control's notifications reach the view's map (ON_NOTIFY with kListId).
+class CListView : public CView {
+ public:
+  enum { kListId = 0xE881 };
+  BOOL CreateView(CWnd* parent, UINT id, const RECT& rect) override;
+  CListCtrl& GetListCtrl() { return m_list; }
+  const CListCtrl& GetListCtrl() const { return m_list; }
+
+ protected:
+  virtual DWORD ListStyle() const { return WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT; }
+  DECLARE_MESSAGE_MAP()
+  void OnSize(UINT type, int cx, int cy);
+  LRESULT OnSetFocus(WPARAM, LPARAM);
+
+  CListCtrl m_list;
 };
 
 // A splitter of fixed rows and columns of views, each row with its ideal

@@ -7,6 +7,7 @@
 #include "xderrordlg.h"
 #include "xdmodels.h"
 #include "xdres.h"
+#include "xdselect.h"
 #include "xdtext.h"
 
 BOOL CMainFrame::s_showSplash = TRUE;
@@ -41,6 +42,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CHANGE_ADD_FIELDS, OnAddFields)
   ON_COMMAND(ID_CHANGE_FIELD, OnChangeField)
   ON_COMMAND(ID_CHANGE_SIZE, OnChangeSize)
+  ON_UPDATE_COMMAND_UI(ID_NEW_FILE, OnUpdateNewFile)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -101,8 +103,10 @@ void CMainFrame::OnViewConsole() {
 
 void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
 
+void CMainFrame::OnUpdateNewFile(CCmdUI* ui) { EnableForOne(ui, kCapNewFile); }
+
 COpResult CMainFrame::NewFile() {
-  CFsObject* volume = m_selected;
+  CFsObject* volume = GetSingleSelection();
   COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
   if (!ready.Succeeded()) return ready;
   CCreateFileDlg dialog(volume, this);

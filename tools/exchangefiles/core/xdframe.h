@@ -17,11 +17,23 @@
 #include "xdfsobject.h"
 #include "xdmmlsession.h"
 #include "xdprefs.h"
+#include "xdtreeview.h"
 
 class CXferdeskDoc;
+class CXDTreeView;
+class CXDListView;
 
-// The tree view of the template; it shows nothing yet.
-class CXDTreeView : public CView {};
+// The refresh of one object the views ask for, with the title of its
+// failure report; the program's answers 14 until the refresh commands come.
+class CObjectUpdater {
+ public:
+  virtual ~CObjectUpdater() {}
+  virtual COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
+    (void)object;
+    (void)failureTitle;
+    return kOpNotSupported;
+  }
+};
 
 class CMainFrame : public CFrameWnd {
  public:
@@ -64,12 +76,36 @@ class CMainFrame : public CFrameWnd {
   // channel opens or closes.
   void BindCommands();
 
-  // The object the commands act on; the views set it. Not owned.
+  // Objects the commands act on while the panes give no target (a frame
+  // driven without its views); the first is the one selected object. Not
+  // owned.
   void SetSelectedObject(CFsObject* object) { SetSelectedObjects({object}); }
   CFsObject* GetSelectedObject() const { return m_selected; }
-  // Several selected: the first is the one selected object.
   void SetSelectedObjects(const std::vector<CFsObject*>& objects);
   const std::vector<CFsObject*>& GetSelectedObjects() const { return m_selection; }
+  // The panes: the tree, else the active view when it is a tree; the list.
+  CXDTreeView* GetTreeView() const;
+  // The main frame a pane is in, null outside one.
+  static CMainFrame* FrameOf(const CWnd* window);
+  CXDListView* GetListView() const { return m_listView; }
+  void SetPanes(CXDTreeView* tree, CXDListView* list);
+  COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
+    return m_updater->UpdateObject(object, failureTitle);
+  }
+  // Null puts the program's back; not owned.
+  void SetObjectUpdater(CObjectUpdater* updater) { m_updater = updater ? updater : &m_noUpdater; }
+  // The commands' targets: the active pane's (the list's, else the tree's
+  // when the list gives none); their number.
+  int GetSelection(std::vector<CFsObject*>& targets) const;
+  // The one target, null for none or more.
+  CFsObject* GetSingleSelection() const;
+  // The command enabled, with the target returned, for exactly one target
+  // whose kind has the bit, while a channel is open and no operation runs;
+  // else disabled and null.
+  CFsObject* EnableForOne(CCmdUI* ui, unsigned bit) const;
+  // The command enabled, with the number of targets returned, when every
+  // target's kind has the bit, under the same conditions; else 0.
+  int EnableForAll(CCmdUI* ui, unsigned bit) const;
   // "Ne&w" "&File...": the create-file dialog for the selected volume, then
   // the file created there; 14 for another object, -1 when cancelled.
   COpResult NewFile();
@@ -120,6 +156,7 @@ class CMainFrame : public CFrameWnd {
   // The operation between the progress text and its hiding, the channel
   // marked busy; 10 when it already is.
   COpResult Operate(const char* progress, const std::function<COpResult()>& operation);
+  void OnUpdateNewFile(CCmdUI* ui);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
@@ -138,4 +175,9 @@ class CMainFrame : public CFrameWnd {
   CFsObject* m_selected = nullptr;
   std::vector<CFsObject*> m_selection;
   std::unique_ptr<CCommandWnd> m_commandWnd;
+  CXDTreeView* m_treeView = nullptr;
+  CXDListView* m_listView = nullptr;
+  CObjectUpdater m_noUpdater;
+  CObjectUpdater* m_updater = &m_noUpdater;
+  bool CommandsAvailable() const;
 };

@@ -45,7 +45,7 @@ COpResult CMainFrame::Operate(const char* progress, const std::function<COpResul
 }
 
 COpResult CMainFrame::NewExternalFile() {
-  CFsObject* drive = m_selected;
+  CFsObject* drive = GetSingleSelection();
   COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
   if (!ready.Succeeded()) return ready;
   CCreateExternalFileDlg dialog(this);
@@ -65,7 +65,7 @@ COpResult CMainFrame::NewExternalFile() {
 }
 
 COpResult CMainFrame::FormatMedia() {
-  CFsObject* drive = m_selected;
+  CFsObject* drive = GetSingleSelection();
   COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
   if (!ready.Succeeded()) return ready;
   CFormatMediaDlg dialog(this);
@@ -89,10 +89,12 @@ COpResult CMainFrame::FormatMedia() {
 }
 
 COpResult CMainFrame::DefineFpu() {
-  COpResult ready = ReadyFor(!m_selection.empty());
+  // A copy: what the operations do to the tree must not change the loop.
+  std::vector<CFsObject*> files;
+  COpResult ready = ReadyFor(GetSelection(files) > 0);
   if (!ready.Succeeded()) return ready;
   CWinApp* app = AfxGetApp();
-  CDefineFpuDlg dialog(m_selection.front(), this);
+  CDefineFpuDlg dialog(files.front(), this);
   if (app) dialog.m_destination = app->GetProfileString(kFpuSection, kFpuKey, "");
   if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
   if (app) app->WriteProfileString(kFpuSection, kFpuKey, dialog.m_destination);
@@ -100,8 +102,6 @@ COpResult CMainFrame::DefineFpu() {
   KqString target((const char*)destination);
   CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
   if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
-  // A copy: what the operations do to the tree must not change the loop.
-  const std::vector<CFsObject*> files = m_selection;
   CString failures;
   size_t failed = 0;
   bool cancelled = false;

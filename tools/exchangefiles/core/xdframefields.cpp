@@ -14,7 +14,7 @@ KqString Kq(const CString& text) { return KqString((const char*)text); }
 }  // namespace
 
 COpResult CMainFrame::AddFields() {
-  CFsObject* file = m_selected;
+  CFsObject* file = GetSingleSelection();
   COpResult ready = ReadyFor(TakesFields(file));
   if (!ready.Succeeded()) return ready;
   CAddFieldsDlg dialog(file, this);
@@ -32,7 +32,7 @@ COpResult CMainFrame::AddFields() {
 }
 
 COpResult CMainFrame::ChangeField() {
-  CFsObject* file = m_selected;
+  CFsObject* file = GetSingleSelection();
   COpResult ready = ReadyFor(TakesFields(file));
   if (!ready.Succeeded()) return ready;
   CChangeFieldDlg dialog(file, this);
@@ -49,7 +49,7 @@ COpResult CMainFrame::ChangeField() {
 }
 
 COpResult CMainFrame::ChangeSize() {
-  CFsObject* file = m_selected;
+  CFsObject* file = GetSingleSelection();
   COpResult ready = ReadyFor(file && file->GetType() == kFsCompositeFile);
   if (!ready.Succeeded()) return ready;
   CChangeSizeDlg dialog(file, this);

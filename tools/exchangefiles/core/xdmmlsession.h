@@ -58,7 +58,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   void Destroy();
 
   NCHANNEL GetChannel() const override { return m_channel; }
-  bool IsBusy() const { return m_busy; }
+  bool IsBusy() const override { return m_busy; }
   bool IsFileCopyActive() const { return m_fileCopyActive; }
   // "RAVIX", or "RAVIX-" and the file-copy Ravix name while file copy is on.
   CString GetRootName() const override;

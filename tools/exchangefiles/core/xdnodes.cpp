@@ -1,6 +1,8 @@
 // The exchange's refresh, the Ravix and SPG nodes and the volumes.
 #include "xdnodes.h"
 
+#include <vector>
+
 #include "printrec.h"
 #include "xdcopy.h"
 #include "xddrives.h"
@@ -71,22 +73,35 @@ COpResult CSpgNode::Refresh() {
   COpResult result = Commands().InfipFclass(m_spg, "DEV", devices);
   if (!result.Succeeded()) return result;
   const KqString hardDrive("HD-1");
-  for (int i = 0; i < GetChildCount();) {
-    KqString name = GetChildAt(i)->GetWholeName();
-    if (name == hardDrive) ++i;
-    else m_children.RemoveByName(name);
-  }
-  // In the order printed: the decoder put the last row first.
+  // In the order printed: the decoder put the last row first. A drive
+  // listed again stays the same object, with its volume and files.
+  std::vector<const CDeviceFileRecord*> listed;
+  std::vector<KqString> names;
   for (int i = devices.GetCount() - 1; i >= 0; --i) {
     const CDeviceFileRecord* device = dynamic_cast<const CDeviceFileRecord*>(devices.GetAt(i));
     if (!device || device->m_spg != m_spg) continue;
     const KqString& io = device->m_ioDevice;
-    KqString name = io + " (" + device->m_node + ")";
+    if (io.Find("FD") < 0 && io.Find("OD") < 0 && io.Find("MT") < 0) continue;
+    listed.push_back(device);
+    names.push_back(io + " (" + device->m_node + ")");
+  }
+  for (int i = 0; i < GetChildCount();) {
+    KqString name = GetChildAt(i)->GetWholeName();
+    bool keep = name == hardDrive;
+    for (const KqString& each : names) keep = keep || each == name;
+    if (keep) ++i;
+    else m_children.RemoveByName(name);
+  }
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const CDeviceFileRecord* device = listed[i];
+    const KqString& io = device->m_ioDevice;
+    const KqString& name = names[i];
+    if (FindChild(name)) continue;
     CFsObject* drive = nullptr;
     if (io.Find("FD") >= 0) drive = new CFlexibleDrive(this, name, io, device->m_node, device->m_name);
     else if (io.Find("OD") >= 0) drive = new COpticalDrive(this, name, io, device->m_node, device->m_name);
-    else if (io.Find("MT") >= 0) drive = new CMagneticTape(this, name, io, device->m_node, device->m_name);
-    if (drive && !AddChildAtTail(drive)) delete drive;
+    else drive = new CMagneticTape(this, name, io, device->m_node, device->m_name);
+    if (!AddChildAtTail(drive)) delete drive;
   }
   MarkRefreshed();
   return COpResult();

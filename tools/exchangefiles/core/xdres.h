@@ -14,7 +14,7 @@
 #define ID_APP_ABOUT_CMD 57664
 #define ID_VIEW_MMLCONSOLE 32801
 #define ID_CONSOLE_CLEAR 32802
-#define ID_NEW_FILE 32803  // "Ne&w" "&File..."
+#define ID_NEW_FILE 32878  // "Ne&w" "&File..." (32803 is Delete)
 // Status panes: selected objects, last refresh, activity mark.
 #define ID_INDICATOR_SELECTED 32850
 #define ID_INDICATOR_REFRESH 32825
@@ -34,3 +34,10 @@
 #define ID_CONSOLE_COPY 32941
 #define ID_CONSOLE_SELECTALL 32942
 #define ID_CONSOLE_HELP 32943
+// The list's own commands.
+#define ID_EDIT_SELECT_ALL_ROWS 32960
+#define ID_EDIT_INVERT_SELECTION 32961
+// The context menu of both panes: the File menu's entries, Copy and Paste.
+#define IDR_CONTEXTMENU 210
+#define ID_EDIT_COPY_OBJECTS 57634
+#define ID_EDIT_PASTE_OBJECTS 57637

@@ -24,4 +24,6 @@ class CMMLSession {
   // the tree a channel opened is given.
   virtual CString GetRootName() const { return "Ravix"; }
   virtual int GetSpgCount() const { return 0; }
+  // An operation runs on the channel: no other may start.
+  virtual bool IsBusy() const { return false; }
 };

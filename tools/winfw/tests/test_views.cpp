@@ -1,8 +1,12 @@
 // The static splitter stacks its panes at their heights, the last taking
 // the rest, and a dragged bar resizes the pane above it down to its
-// minimum; a list control's callback rows show the owner's texts.
+// minimum; a list control's callback rows show the owner's texts; the
+// list view holds its control; an image list made of icons keeps their places.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <vector>
+
 
 #include "winfw.h"
 
@@ -151,3 +155,67 @@ TEST(ListCtrl, CallbackRows) {
 }
 
 }  // namespace
+
+namespace {
+
+class TTestList : public CListView {
+ public:
+  std::vector<int> clicked;
+
+ protected:
+  void OnColumnClick(NMHDR* header, LRESULT*) { clicked.push_back(((NMLISTVIEW*)header)->iSubItem); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TTestList, CListView)
+ON_NOTIFY(LVN_COLUMNCLICK, kListId, OnColumnClick)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// The list view's control fills its client area, follows its size and
+// sends its notifications to the view's map.
+TEST(ListView, TheControlFillsTheViewAndNotifiesIt) {
+  InitCommonControls();
+  CWnd owner;
+  RECT area = {0, 0, 300, 200};
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "list view test", WS_POPUP | WS_VISIBLE, area, nullptr, 0));
+  TTestList view;
+  ASSERT_TRUE(view.CreateView(&owner, 0xE900, area));
+  CListCtrl& list = view.GetListCtrl();
+  ASSERT_NE(nullptr, list.m_hWnd);
+  EXPECT_EQ(LVS_REPORT, list.GetStyle() & LVS_TYPEMASK);
+  view.MoveWindow(0, 0, 250, 150);
+  RECT inner;
+  list.GetClientRect(&inner);
+  RECT outer;
+  ::GetWindowRect(list.m_hWnd, &outer);
+  EXPECT_EQ(250, outer.right - outer.left);
+  EXPECT_EQ(150, outer.bottom - outer.top);
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+  list.InsertColumn(1, "Type", LVCFMT_LEFT, 80);
+  // The header's left click arrives as the control's column click.
+  NMLISTVIEW click = {};
+  click.hdr.hwndFrom = list.m_hWnd;
+  click.hdr.idFrom = CListView::kListId;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = 1;
+  view.SendMessage(WM_NOTIFY, CListView::kListId, (LPARAM)&click);
+  EXPECT_EQ(std::vector<int>({1}), view.clicked);
+  owner.DestroyWindow();
+}
+
+// An icon the module lacks still takes its place, so that the images stay
+// at the positions of their ids.
+TEST(ImageList, FromIconsKeepsEveryPosition) {
+  const UINT missing[] = {31001, 31002, 31003};
+  CImageList small, large;
+  ASSERT_TRUE(small.CreateFromIcons(missing, 3, 16));
+  EXPECT_EQ(3, small.GetImageCount());
+  ASSERT_TRUE(large.CreateFromIcons(missing, 2, 32));
+  EXPECT_EQ(2, large.GetImageCount());
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(large.m_hImageList, &cx, &cy);
+  EXPECT_EQ(32, cx);
+}

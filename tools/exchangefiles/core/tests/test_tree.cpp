@@ -84,6 +84,8 @@ TEST_F(Tree, SpgNodeFindsItsDrives) {
   commands.devices = {Device("DO1", 1, "B", "OD-2")};
   ASSERT_EQ(0, spg1->Refresh().Code());
   EXPECT_EQ(std::vector<std::string>({"HD-1", "OD-2 (B)"}), ChildNames(spg1));
+  // A drive listed again is the same object: the views keep its node.
+  EXPECT_EQ(drive, spg1->FindChild("OD-2 (B)"));
 }
 
 TEST_F(Tree, VolumesAndTheirFiles) {
