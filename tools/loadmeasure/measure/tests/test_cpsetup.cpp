@@ -329,6 +329,8 @@ TEST_F(CpSetupTest, FebruaryKnowsTheLeapYearOfTheStart) {
       if (sp) OpenSp({"0"});
       else Open();
       Click(IDC_CPS_MORE_DAYS);
+      // A start of its own, whatever the profile holds from earlier runs.
+      Click(IDC_CPS_SPECIFIC);
       Set(IDC_CPS_DAY, "31");
       Set(IDC_CPS_MONTH, "2");
       EXPECT_EQ(std::to_string(row.upper), Text(IDC_CPS_DAY)) << (const char*)row.now.Format("%c") << " sp " << sp;
