@@ -41,3 +41,11 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
+// "&External media" "&Mount" and "&Dismount"; "Se&nd to": the five
+// folders, any folder and the preferences' Send To page.
+#define ID_MEDIA_MOUNT 32856
+#define ID_MEDIA_DISMOUNT 32857
+#define ID_SENDTO_FIRST 32840  // to ID_SENDTO_LAST, one a folder
+#define ID_SENDTO_LAST 32844
+#define ID_SENDTO_EDIT 32845
+#define ID_SENDTO_ANY 32868
