@@ -247,6 +247,19 @@ TEST_F(MediaCommands, DismountEmptiesTheListAndTheModel) {
   EXPECT_EQ(sent, peer.Sent().size());
 }
 
+// A dismount the user stops is not reported and keeps the drive's files.
+TEST_F(MediaCommands, StoppedDismountReportsNothing) {
+  frame->SetSelectedObject(flexible);
+  CMMLChannelSession& session = dynamic_cast<CMMLChannelSession&>(frame->GetSession());
+  // Taken by the operation's first wait.
+  session.PostMessage(WM_XD_STOP);
+  DialogAnswerer boxes({}, IDOK, "Xferdesk");
+  COpResult result = frame->DismountMedia();
+  EXPECT_GT(0, result.Code()) << result.CStr();
+  EXPECT_EQ(0u, boxes.Used()) << boxes.Texts()[0];
+  EXPECT_EQ(2, flexible->GetChildCount());
+}
+
 // The new file's display name joins file and generation; the drive is
 // read again after it.
 TEST_F(MediaCommands, ExternalFileReadsTheDriveAgain) {
