@@ -130,6 +130,10 @@ class CMainFrame : public CFrameWnd {
   COpResult AddFields();
   COpResult ChangeField();
   COpResult ChangeSize();
+  // "P&roperties": the selected object's properties read from the exchange
+  // and shown, the views told of its change; 14 for none or an object
+  // without, -1 when cancelled.
+  COpResult ShowProperties();
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -150,6 +154,8 @@ class CMainFrame : public CFrameWnd {
   void OnAddFields() { AddFields(); }
   void OnChangeField() { ChangeField(); }
   void OnChangeSize() { ChangeSize(); }
+  void OnProperties() { ShowProperties(); }
+  void OnUpdateProperties(CCmdUI* ui);
   // 14 when the selection does not fit the command, 10 while the channel
   // runs an operation: one at a time.
   COpResult ReadyFor(bool fits) const;

@@ -41,3 +41,8 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
+// Object properties: "P&roperties" (Alt+Enter), and the multiple
+// selection window's Close and the standard Copy.
+#define ID_FILE_PROPERTIES 32814
+#define ID_MULTIPROPS_CLOSE 57602
+#define ID_MULTIPROPS_COPY 57634
