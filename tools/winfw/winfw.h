@@ -24,4 +24,5 @@
 #include "wfdoc.h"
 #include "wfmdi.h"
 #include "wfole.h"
+#include "wfoledata.h"
 #include "wffolder.h"
