@@ -45,6 +45,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_NEW_FILE, OnUpdateNewFile)
   ON_COMMAND(ID_FILE_PROPERTIES, OnProperties)
   ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
+  ON_COMMAND(ID_EDIT_SEARCH, OnSearch)
+  ON_COMMAND(ID_COMM_CONNECT, OnConnect)
+  ON_COMMAND(ID_COMM_RELEASE, OnRelease)
+  ON_UPDATE_COMMAND_UI(ID_COMM_CONNECT, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_COMM_RELEASE, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_PREFS_CHANNEL, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_COMM_SEND_END, OnUpdateForChannel)
+  ON_COMMAND(ID_STOP_OPERATION, OnStopOperation)
+  ON_UPDATE_COMMAND_UI(ID_STOP_OPERATION, OnUpdateStopOperation)
+  ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+  ON_COMMAND(ID_PREFS_GENERAL, OnGeneralPreferences)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -153,16 +164,6 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
   if (CXferdeskDoc* document = Document())
     if (document->GetRoot()) RebuildTree(*document->GetRoot());
   return TRUE;
-}
-
-BOOL CMainFrame::CheckPrintoutModels(const char* folder) {
-  CString missing = MissingPrintoutModels(folder);
-  if (missing.IsEmpty()) return TRUE;
-  AfxMessageBox(FormatVarText("The following printout model files could not be found in '<VAR_0>':\n\n<VAR_1>"
-                              "\nThe replies of the exchange that need them cannot be read.",
-                              "ss", folder ? folder : "", (const char*)missing),
-                MB_ICONEXCLAMATION);
-  return FALSE;
 }
 
 // The activity pane shows that the exchange is answering.

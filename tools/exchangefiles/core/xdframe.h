@@ -53,9 +53,11 @@ class CMainFrame : public CFrameWnd {
   // The channel of the file, opened; FALSE, after a message, when the file
   // is not there or gives no channel, or the channel did not open.
   BOOL OpenChannelFile(const char* path);
-  // The model files missing from the folder, reported together in one
-  // message; FALSE when any is missing.
-  BOOL CheckPrintoutModels(const char* folder);
+  // The model files missing from the program's folder (or from the folder
+  // given, ending in "\"), listed together in one message, a line each;
+  // FALSE when any is missing.
+  BOOL CheckModelFiles();
+  BOOL CheckModelFiles(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
   // Made with the frame, which loads the settings, and gone with it, which
   // stores them.
@@ -135,6 +137,20 @@ class CMainFrame : public CFrameWnd {
   // without, -1 when cancelled.
   COpResult ShowProperties();
 
+  // F3: the search dialog over the document's tree, looking in the start
+  // text first.
+  void Search();
+  // The search's start text: the single target's location when it is a
+  // container, else its parent's location; empty without one target.
+  KqString SearchStartText() const;
+  // "C&onnect" and "&Release": the channel's MML source; 4 without a
+  // channel. The result is not shown.
+  COpResult Connect();
+  COpResult Release();
+  // Whether "Tellarc Light" was last shown by its command, which alone
+  // turns it.
+  bool CommandWndShown() const { return m_commandWndShown; }
+
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
   static const char kInterrupted[];
@@ -156,6 +172,14 @@ class CMainFrame : public CFrameWnd {
   void OnChangeSize() { ChangeSize(); }
   void OnProperties() { ShowProperties(); }
   void OnUpdateProperties(CCmdUI* ui);
+  void OnSearch() { Search(); }
+  void OnConnect() { Connect(); }
+  void OnRelease() { Release(); }
+  void OnUpdateForChannel(CCmdUI* ui);
+  void OnStopOperation();
+  void OnUpdateStopOperation(CCmdUI* ui);
+  void OnHelpIndex();
+  void OnGeneralPreferences();
   // 14 when the selection does not fit the command, 10 while the channel
   // runs an operation: one at a time.
   COpResult ReadyFor(bool fits) const;
@@ -181,6 +205,7 @@ class CMainFrame : public CFrameWnd {
   CFsObject* m_selected = nullptr;
   std::vector<CFsObject*> m_selection;
   std::unique_ptr<CCommandWnd> m_commandWnd;
+  bool m_commandWndShown = false;
   CXDTreeView* m_treeView = nullptr;
   CXDListView* m_listView = nullptr;
   CObjectUpdater m_noUpdater;

@@ -145,10 +145,9 @@ COpResult CMainFrame::ManualTransfer() {
 
 void CMainFrame::ToggleCommandWnd() {
   if (!m_commandWnd) m_commandWnd.reset(new CCommandWnd(dynamic_cast<CMMLChannelSession*>(m_session)));
-  // Shown as it is made.
-  if (!m_commandWnd->m_hWnd) {
-    m_commandWnd->Create(this);
-    return;
-  }
-  m_commandWnd->ShowWindow(m_commandWnd->IsWindowVisible() ? SW_HIDE : SW_SHOWNORMAL);
+  if (!m_commandWnd->m_hWnd) m_commandWnd->Create(this);
+  // The flag, not the window's state, decides: a window closed by its own
+  // means is hidden once more before the next use shows it.
+  m_commandWnd->ShowWindow(m_commandWndShown ? SW_HIDE : SW_SHOWNORMAL);
+  m_commandWndShown = !m_commandWndShown;
 }

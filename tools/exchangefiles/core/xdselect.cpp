@@ -64,6 +64,8 @@ bool ValidKind(int kind) { return kind >= 0 && kind < kFsTypeCount; }
 
 }  // namespace
 
+const UINT kKindIcons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
+
 unsigned KindCapabilities(int kind) { return ValidKind(kind) ? kCapabilities[kind] : 0; }
 
 bool KindAcceptsPcFiles(int kind) { return kind == kFsVolume || kind == kFsCompositeFile; }
