@@ -150,6 +150,22 @@ class CMainFrame : public CFrameWnd {
   // Whether "Tellarc Light" was last shown by its command, which alone
   // turns it.
   bool CommandWndShown() const { return m_commandWndShown; }
+  // "&External media" "&Mount" and "&Dismount": the selected drive's
+  // volume loaded (a tape asks its format first), then the drive read
+  // again; or unloaded, and the drive's files gone from the model and the
+  // views. 14 for another object, -1 when the tape dialog is cancelled.
+  COpResult MountMedia();
+  COpResult DismountMedia();
+  // "Se&nd to": the targets copied to send-to folder 0 to 4, or to a
+  // folder the user picks ("Any folder..."); 14 when the targets are no
+  // simple files or subfiles or the folder is no directory, -1 when the
+  // choice is cancelled.
+  COpResult SendTo(int index);
+  COpResult SendToAnyFolder();
+  // Each target downloaded to folder\name, with "." and the preferences'
+  // extension when there is one. A file already there is a failure of its
+  // own and is never overwritten; the failures are reported together.
+  COpResult CopyToFolder(const std::vector<CFsObject*>& targets, const char* folder);
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -180,6 +196,21 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateStopOperation(CCmdUI* ui);
   void OnHelpIndex();
   void OnGeneralPreferences();
+  void OnMountMedia() { MountMedia(); }
+  void OnDismountMedia() { DismountMedia(); }
+  void OnSendTo(UINT id);
+  void OnSendToAnyFolder() { SendToAnyFolder(); }
+  void OnEditSendTo();
+  void OnUpdateFormatMedia(CCmdUI* ui);
+  void OnUpdateMountMedia(CCmdUI* ui);
+  void OnUpdateDismountMedia(CCmdUI* ui);
+  void OnUpdateNewExternalFile(CCmdUI* ui);
+  // The item's text is its folder, "Undefined" or the folder with
+  // " (Invalid path)"; only an existing folder may be chosen.
+  void OnUpdateSendTo(CCmdUI* ui);
+  void OnUpdateSendToAnyFolder(CCmdUI* ui);
+  // The error report of a failure; a cancelled result shows nothing.
+  void ReportFailure(const COpResult& result, const char* summary);
   // 14 when the selection does not fit the command, 10 while the channel
   // runs an operation: one at a time.
   COpResult ReadyFor(bool fits) const;

@@ -44,50 +44,6 @@ COpResult CMainFrame::Operate(const char* progress, const std::function<COpResul
   return result;
 }
 
-COpResult CMainFrame::NewExternalFile() {
-  CFsObject* drive = GetSingleSelection();
-  COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
-  if (!ready.Succeeded()) return ready;
-  CCreateExternalFileDlg dialog(this);
-  dialog.m_media = drive->GetName().Text();
-  if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  CString shown = dialog.m_file;
-  if (!dialog.m_generation.IsEmpty()) shown += "-" + dialog.m_generation;
-  COpResult result = Operate(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)shown), [&] {
-    return drive->CreateExternalFile(KqString((const char*)dialog.m_file), KqString((const char*)dialog.m_generation),
-                                     dialog.m_size);
-  });
-  if (!result.Succeeded())
-    ReportError(
-        FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)dialog.m_file),
-        result.CStr());
-  return result;
-}
-
-COpResult CMainFrame::FormatMedia() {
-  CFsObject* drive = GetSingleSelection();
-  COpResult ready = ReadyFor(drive && CMediaDrive::IsMediaDrive(drive));
-  if (!ready.Succeeded()) return ready;
-  CFormatMediaDlg dialog(this);
-  if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  CString name = drive->GetName().Text();
-  KqString volume((const char*)dialog.m_volume);
-  if (dialog.m_quick) {
-    COpResult result = Operate(FormatVarText("Inserting volume : '<VAR_0>'", "s", (const char*)name),
-                               [&] { return drive->InsertVolume(volume); });
-    if (!result.Succeeded())
-      ReportError(FormatVarText("Could not insert volume '<VAR_0>' on '<VAR_1>'", "ss", (const char*)dialog.m_volume,
-                                (const char*)name),
-                  result.CStr());
-    return result;
-  }
-  KqString format(CFormatMediaDlg::FormatText(dialog.m_format));
-  COpResult result = Operate(FormatVarText("Formatting : '<VAR_0>'", "s", (const char*)name),
-                             [&] { return drive->FormatMedia(volume, format); });
-  if (!result.Succeeded()) ReportError(FormatVarText("Could not format '<VAR_0>'", "s", (const char*)name), result.CStr());
-  return result;
-}
-
 COpResult CMainFrame::DefineFpu() {
   // A copy: what the operations do to the tree must not change the loop.
   std::vector<CFsObject*> files;

@@ -55,3 +55,11 @@
 #define ID_COMM_SEND_END 32805       // "&Send \"END\" "
 #define ID_PREFS_GENERAL 32787       // "&General..."
 #define ID_HELP_INDEX 0xE142         // "&Index", F1 (the class library's)
+// "&External media" "&Mount" and "&Dismount"; "Se&nd to": the five
+// folders, any folder and the preferences' Send To page.
+#define ID_MEDIA_MOUNT 32856
+#define ID_MEDIA_DISMOUNT 32857
+#define ID_SENDTO_FIRST 32840  // to ID_SENDTO_LAST, one a folder
+#define ID_SENDTO_LAST 32844
+#define ID_SENDTO_EDIT 32845
+#define ID_SENDTO_ANY 32868

@@ -495,7 +495,7 @@ TEST_F(FrameCommands, ExternalFileOnTheSelectedDrive) {
                     },
                     ReadError(message, description)});
   EXPECT_EQ(11, result.Code()) << result.CStr();
-  EXPECT_EQ("An error has occurred while creating the file 'NEWF'.", message);
+  EXPECT_EQ("An error has occurred while creating the file 'NEWF-G1'.", message);
   EXPECT_NE(std::string::npos, description.find("FILE ALREADY EXISTS")) << description;
   EXPECT_EQ(-1, RunCommand([&] { return frame->NewExternalFile(); }, "Xferdesk - Create external file",
                         {[&] { Click(FindDialog("Xferdesk - Create external file"), IDCANCEL); }})
