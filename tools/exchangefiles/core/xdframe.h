@@ -166,6 +166,19 @@ class CMainFrame : public CFrameWnd {
   // extension when there is one. A file already there is a failure of its
   // own and is never overwritten; the failures are reported together.
   COpResult CopyToFolder(const std::vector<CFsObject*>& targets, const char* folder);
+  // "Rena&me...": the new name asked for the selected file, sent, then
+  // the parent read again; 14 for another object, -1 when cancelled.
+  COpResult RenameObject();
+  // "&Protection" "&Insert" / "&Remove", "&File Process Utility"
+  // "&Remove..." and "Remove &all destinations": the change for each
+  // selected file in turn, under one busy mark; a failure code 2 with the
+  // summary's text, a stop -1 with nothing shown.
+  COpResult SetProtection(bool on);
+  COpResult RemoveFpu();
+  COpResult RemoveAllDestinations();
+  // The object is in the document's tree now; found by its address alone,
+  // so a deleted one is never read. Without a document every object is.
+  bool InModel(const CFsObject* object) const;
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -180,7 +193,7 @@ class CMainFrame : public CFrameWnd {
   void OnNewFile() { NewFile(); }
   void OnNewExternalFile() { NewExternalFile(); }
   void OnFormatMedia() { FormatMedia(); }
-  void OnDefineFpu() { DefineFpu(); }
+  void OnFpuDefine() { DefineFpu(); }
   void OnManualTransfer() { ManualTransfer(); }
   void OnToggleCommandWnd() { ToggleCommandWnd(); }
   void OnAddFields() { AddFields(); }
@@ -211,6 +224,28 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateSendToAnyFolder(CCmdUI* ui);
   // The error report of a failure; a cancelled result shows nothing.
   void ReportFailure(const COpResult& result, const char* summary);
+  void OnRename() { RenameObject(); }
+  void OnProtectionInsert() { SetProtection(true); }
+  void OnProtectionRemove() { SetProtection(false); }
+  void OnFpuRemove() { RemoveFpu(); }
+  void OnFpuRemoveAll() { RemoveAllDestinations(); }
+  void OnUpdateRename(CCmdUI* ui);
+  void OnUpdateProtection(CCmdUI* ui);
+  void OnUpdateFields(CCmdUI* ui);
+  void OnUpdateSize(CCmdUI* ui);
+  void OnUpdateFpuDefine(CCmdUI* ui);
+  void OnUpdateFpuRemove(CCmdUI* ui);
+  // The selected objects when each has the bit, ready for a change; 14
+  // when none is selected or one lacks the bit, 10 while busy.
+  COpResult ReadyForAll(std::vector<CFsObject*>& targets, unsigned bit) const;
+  // The operation on each target in order under one busy mark, until one
+  // is cancelled; a target a re-read removed meanwhile is passed over.
+  COpSummary ForEach(const std::vector<CFsObject*>& targets, const char* progress,
+                     const std::function<COpResult(CFsObject*)>& operation);
+  // The summary's report: a failure report with the summary's text for
+  // all or some failed, the success box when there is a text for it.
+  COpResult Conclude(const COpSummary& summary, const char* allFailed, const char* someFailed,
+                     const char* succeeded);
   // 14 when the selection does not fit the command, 10 while the channel
   // runs an operation: one at a time.
   COpResult ReadyFor(bool fits) const;

@@ -29,6 +29,13 @@
 #define ID_CHANGE_ADD_FIELDS 32875
 #define ID_CHANGE_SIZE 32876
 #define ID_CHANGE_FIELD 32877
+// "&File" "Rena&me...", "&Protection" "&Insert" and "&Remove", and the
+// "&File Process Utility" "&Remove..." and "Remove &all destinations".
+#define ID_FILE_RENAME 32872
+#define ID_PROTECTION_INSERT 32873
+#define ID_PROTECTION_REMOVE 32874
+#define ID_FPU_REMOVE 32824
+#define ID_FPU_REMOVE_ALL 32862
 // The MML console's menu.
 #define ID_CONSOLE_SAVEAS 32940
 #define ID_CONSOLE_COPY 32941
