@@ -41,3 +41,10 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
+// Refresh, create, delete and the sub-command mode's end.
+#define ID_REFRESH 32808            // "&Refresh", F5
+#define ID_REFRESH_RECURSIVE 32851  // "R&ecursive refresh", Shift+F5
+#define ID_NEW_SUBFILE 32813        // "Ne&w" "&Subfile..."
+#define ID_DELETE 32803             // "&Delete", Delete
+#define ID_SEND_END 32805           // "&Send \"END\" "
+#define ID_STOP_OPERATION 32816     // "Stop &Current operation"
