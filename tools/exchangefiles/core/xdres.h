@@ -41,3 +41,18 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
+// The channel's lifecycle: open, close, its preferences, the recent
+// channels ("Empty" until one is opened), the list's view modes and Up
+// one level. The tool bar's pictures are the bitmap IDR_MAINFRAME.
+#define ID_CHANNEL_OPEN 32772       // "Open...", F9
+#define ID_CHANNEL_CLOSE 32773      // "Close"
+#define ID_PREFS_CHANNEL 32786      // "&Channel..."
+#define ID_PREFS_GENERAL 32787      // "&General..."
+#define ID_RECENT_FIRST 32789
+#define ID_RECENT_LAST 32793
+#define ID_VIEW_UP_ONE_LEVEL 32818  // Backspace
+#define ID_VIEW_LARGE_ICONS 32819
+#define ID_VIEW_SMALL_ICONS 32820
+#define ID_VIEW_LIST 32821
+#define ID_VIEW_DETAILS 32822
+#define ID_HELP_INDEX 57666
