@@ -181,8 +181,6 @@ void CMainFrame::OnChannelProperties() {
   if (NCHANNEL channel = m_session->SelectChannelFile(file)) OpenChannel(channel);
 }
 
-void CMainFrame::OnGeneralPreferences() { m_preferences.DoModal(); }
-
 // ------------------------------------------------------------ recent channels
 
 void CMainFrame::OpenRecent(int index) {
