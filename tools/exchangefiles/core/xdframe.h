@@ -17,6 +17,8 @@
 #include "xdfsobject.h"
 #include "xdmmlsession.h"
 #include "xdprefs.h"
+#include "xdres.h"
+#include "xdlistview.h"
 #include "xdtreeview.h"
 
 class CXferdeskDoc;
@@ -214,6 +216,28 @@ class CMainFrame : public CFrameWnd {
   // so a deleted one is never read. Without a document every object is.
   bool InModel(const CFsObject* object) const;
 
+  // The channel's lifecycle. Open: the channel opened, then the number of
+  // SPGs and the model made for it; on a failure the report, whose
+  // "Select New" lets the user pick another. The model and the channel
+  // there were stay as they were until an open succeeds.
+  // TRUE when a channel was opened, this one or one picked through
+  // "Select New".
+  BOOL OpenChannel(NCHANNEL channel);
+  void ReadSpgCount();
+  void AfterOpen();
+  // Succeeds at once without a channel; a failed close changes nothing.
+  BOOL CloseChannel();
+  // The recent entry's channel file, opened; the entry stays whatever
+  // becomes of it.
+  void OpenRecent(int index);
+  int GetSpgCount() const { return m_spgCount; }
+  CRecentFileList& GetRecentList() { return m_recent; }
+  CSplitterWnd& GetSplitter() { return m_splitter; }
+  CToolBar& GetToolBar() { return m_toolBar; }
+  BOOL DestroyWindow() override;
+  void RecalcLayout() override;
+  static const char kRefreshErrors[];
+
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
   static const char kInterrupted[];
@@ -305,6 +329,23 @@ class CMainFrame : public CFrameWnd {
   LRESULT OnInterrupted(WPARAM, LPARAM);
   LRESULT OnRemoteClosed(WPARAM, LPARAM);
   void ConnectionLost(const char* description, const char* error);
+  BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context) override;
+  void OnOpenChannel();
+  void OnCloseChannel() { CloseChannel(); }
+  void OnUpdateOpenChannel(CCmdUI* ui);
+  void OnUpdateCloseChannel(CCmdUI* ui);
+  void OnChannelProperties();
+  void OnOpenRecentEntry(UINT id) { OpenRecent((int)(id - ID_RECENT_FIRST)); }
+  void OnUpdateRecent(CCmdUI* ui);
+  void OnViewMode(UINT id);
+  void OnUpdateViewMode(CCmdUI* ui);
+  void OnUpOneLevel();
+  void OnUpdateUpOneLevel(CCmdUI* ui);
+  void OnUpdateSelectedPane(CCmdUI* ui);
+  void OnUpdateRefreshPane(CCmdUI* ui);
+  LRESULT OnIdleUpdate(WPARAM, LPARAM);
+  // The report of a refresh's failures, unless it was stopped.
+  void ReportRefreshErrors(const COpResult& last, bool anyError, const CString& errors);
   void ReportError(const char* summary, const char* reason);
 
  private:
@@ -325,4 +366,14 @@ class CMainFrame : public CFrameWnd {
   CMMLChannelSession* Channel() const { return dynamic_cast<CMMLChannelSession*>(m_session); }
   COpResult ReadAgain(CFsObject* object, const char* failureTitle);
   CObjectUpdater* m_updater = nullptr;
+  // The channel's lifecycle: its SPGs, the panes, the recent channels and
+  // the tool bar.
+  int m_spgCount = 0;
+  CSplitterWnd m_splitter;
+  CRecentFileList m_recent{ID_RECENT_FIRST, "MRU", "File%d", 5, 30};
+  CToolBar m_toolBar;
+  bool m_activityMark = false;
+  std::unique_ptr<CXDTreeView> m_treePane;
+  std::unique_ptr<CXDListView> m_listPane;
+  bool CommandsIdle() const { return !m_session->IsBusy(); }
 };
