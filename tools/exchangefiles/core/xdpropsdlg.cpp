@@ -85,7 +85,9 @@ BOOL CPropertiesDlg::OnInitDialog() {
   ::SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
   ShowPage(0);
   CenterWindow();
-  return TRUE;
+  // The focus on Close, not on the name's text.
+  ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+  return FALSE;
 }
 
 void CPropertiesDlg::OnTabChange(NMHDR*, LRESULT* result) {
@@ -147,6 +149,18 @@ int CMultiPropertiesWnd::OnCreate(LPCREATESTRUCT create) {
   for (int i = 0; i < m_sets->GetCount(); ++i)
     if (const CPropertySet* set = dynamic_cast<const CPropertySet*>(m_sets->GetAt(i)))
       AddRowFromText(m_list, MultiPropertiesRow(*set, names).c_str(), 0, (DWORD_PTR)i);
+  // Each column as wide as its widest text or its header.
+  for (int column = 0; column < m_list.GetColumnCount(); ++column) {
+    char heading[128] = "";
+    LVCOLUMNA info = {};
+    info.mask = LVCF_TEXT;
+    info.pszText = heading;
+    info.cchTextMax = sizeof heading;
+    m_list.SendMessage(LVM_GETCOLUMNA, column, (LPARAM)&info);
+    int header = (int)m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)heading) + 16;
+    m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
+    if (m_list.GetColumnWidth(column) < header) m_list.SetColumnWidth(column, header);
+  }
   return 0;
 }
 

@@ -320,9 +320,9 @@ TEST_F(Properties, MultipleSelectionTableWithNA) {
   UpdateWindow(w);
   RECT client, shown;
   GetClientRect(w, &client);
-  GetClientRect(list.m_hWnd, &shown);
-  EXPECT_EQ(client.right, shown.right);
-  EXPECT_EQ(client.bottom, shown.bottom);
+  GetWindowRect(list.m_hWnd, &shown);
+  EXPECT_EQ(client.right, shown.right - shown.left);
+  EXPECT_EQ(client.bottom, shown.bottom - shown.top);
   // Close has no handler: disabled; Copy is enabled and only answers.
   HMENU file = GetSubMenu(GetMenu(w), 0), edit = GetSubMenu(GetMenu(w), 1);
   SendMessageA(w, WM_INITMENUPOPUP, (WPARAM)file, 0);
