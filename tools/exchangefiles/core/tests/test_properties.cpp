@@ -201,7 +201,7 @@ TEST_F(Properties, DialogShowsFourteenRowsPerPageAndCopies) {
   std::string csv, text;
   set.CopyTexts(csv, text);
   // An old text that the copy replaces.
-  ASSERT_TRUE(PutPropertiesOnClipboard(nullptr, "old", "old"));
+  ASSERT_TRUE(PutPropertiesOnClipboard("old", "old"));
   TPxHelpRequest before = {}, after = {};
   PxLastHelp(&before);
   D dlg(set, peer.frame);
