@@ -128,13 +128,8 @@ int CMultiPropertiesWnd::OnCreate(LPCREATESTRUCT create) {
       AddRowFromText(m_list, MultiPropertiesRow(*set, names).c_str(), 0, (DWORD_PTR)i);
   // Each column as wide as its widest text or its header.
   for (int column = 0; column < m_list.GetColumnCount(); ++column) {
-    char heading[128] = "";
-    LVCOLUMNA info = {};
-    info.mask = LVCF_TEXT;
-    info.pszText = heading;
-    info.cchTextMax = sizeof heading;
-    m_list.SendMessage(LVM_GETCOLUMNA, column, (LPARAM)&info);
-    int header = (int)m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)heading) + 16;
+    CString heading = m_list.GetColumnHeading(column);
+    int header = (int)m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)(const char*)heading) + 16;
     m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
     if (m_list.GetColumnWidth(column) < header) m_list.SetColumnWidth(column, header);
   }
