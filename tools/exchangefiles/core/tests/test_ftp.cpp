@@ -167,6 +167,36 @@ TEST_F(FtpTest, FailedTransfersSayWhyAndStillReportTheirEnd) {
   EXPECT_EQ(std::vector<std::string>({"kept.bin"}), FilesIn(local)) << "no part of a download is left";
 }
 
+// A login refused when the transfer opens, and uploads the server or the PC
+// refuses: the end is still reported and the exchange's file is as it was.
+TEST_F(FtpTest, RefusedLoginsAndUploadsLeaveTheExchangesFileAsItWas) {
+  WriteBytes(Remote("\\THERE"), "the exchange's");
+  WriteBytes(local + "\\up.bin", "new bytes");
+  ASSERT_EQ(1, Test(ravix, "not-it").Code());
+  ftp.SetTransfer((local + "\\up.bin").c_str(), "THERE", nullptr);
+  COpResult login = ftp.PutFile(window);
+  EXPECT_EQ(1, login.Code());
+  EXPECT_EQ(0, strncmp(login.CStr(), "Internet session error:\n", 24)) << login.CStr();
+  EXPECT_EQ(nullptr, strstr(login.CStr(), "not-it"));
+  EXPECT_EQ(std::vector<WPARAM>({1, 3}), Progress()) << "the end follows a failed first step";
+  EXPECT_FALSE(ftp.IsConnected());
+
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  ftp.SetTransfer((local + "\\missing.bin").c_str(), "THERE", nullptr);
+  COpResult noFile = ftp.PutFile(window);
+  EXPECT_EQ(1, noFile.Code());
+  EXPECT_EQ(0, strncmp(noFile.CStr(), "X25 Mediator message: \n", 23)) << noFile.CStr();
+  EXPECT_EQ(std::vector<WPARAM>({1, 2, 3}), Progress());
+  // A directory of the name: the server refuses the file.
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\DIR").c_str(), nullptr));
+  ftp.SetTransfer((local + "\\up.bin").c_str(), "DIR", nullptr);
+  COpResult refused = ftp.PutFile(window);
+  EXPECT_EQ(1, refused.Code());
+  EXPECT_EQ(0, strncmp(refused.CStr(), "X25 Mediator message: \n5", 24)) << refused.CStr();
+  EXPECT_EQ("the exchange's", ReadFileBytes(Remote("\\THERE")));
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
 // A second Open replaces the connection: the first one is ended, not left
 // open on the server.
 TEST_F(FtpTest, OpenAgainEndsTheConnectionItReplaces) {
