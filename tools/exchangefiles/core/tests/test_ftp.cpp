@@ -167,6 +167,19 @@ TEST_F(FtpTest, FailedTransfersSayWhyAndStillReportTheirEnd) {
   EXPECT_EQ(std::vector<std::string>({"kept.bin"}), FilesIn(local)) << "no part of a download is left";
 }
 
+// No server on the port: the connection is refused before any login.
+TEST_F(FtpTest, AServerThatCannotBeReachedFailsTheTest) {
+  unsigned char settings[400];
+  peer.Settings(settings, ravix, peer.password);
+  strcpy((char*)settings, "127.0.0.1:1");
+  COpResult refused = ftp.TestConnection(settings);
+  EXPECT_EQ(1, refused.Code());
+  // The system's text for the failed connect follows.
+  EXPECT_EQ(0, strncmp(refused.CStr(), "Internet session error:\n", 24)) << refused.CStr();
+  EXPECT_GT(strlen(refused.CStr()), 24u) << refused.CStr();
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
 // A login refused when the transfer opens, and uploads the server or the PC
 // refuses: the end is still reported and the exchange's file is as it was.
 TEST_F(FtpTest, RefusedLoginsAndUploadsLeaveTheExchangesFileAsItWas) {
