@@ -25,7 +25,7 @@ namespace {
 
 const DWORD kDeadline = 180000;
 const int kAboutProductId = 1003;  // a line of the about box, also the splash
-const int kAboutCommand = 57664;
+const int kAboutCommand = 32870;
 const CLSID kClsid = {0xBC7B72E4, 0xF6C0, 0x11D1, {0xB4, 0x33, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
 const char kAppPaths[] = "Software\\Norvalis\\Xferdesk\\CurrentVersion\\AppPaths";
 
