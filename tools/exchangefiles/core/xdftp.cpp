@@ -156,6 +156,18 @@ COpResult CFtpTransfer::ChangeToPath(CObjListBase* directories) {
   return COpResult(kOpOk);
 }
 
+// The downloaded file has the size the server lists; a server that lists
+// nothing for the name leaves nothing to compare.
+bool CFtpTransfer::Whole(const char* remote, const char* part) {
+  CFtpFileFind find(m_connection);
+  if (!find.FindFile(remote)) return true;
+  ULONGLONG listed = find.GetLength();
+  find.Close();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(part, GetFileExInfoStandard, &data)) return false;
+  return (((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow) == listed;
+}
+
 COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
   ::PostMessageA(window, WM_XD_TRANSFER, kTransferInitiating, 0);
   COpResult result = Open();
@@ -181,6 +193,10 @@ COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
       } else if (!m_connection->GetFile(remote, part, FALSE, FILE_ATTRIBUTE_NORMAL,
                                         FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1)) {
         result = LastError();
+        DeleteFileA(part);
+      } else if (!Whole(remote, part)) {
+        // The library takes a write the disk refused for one done.
+        result = COpResult(kOpNotProcessed, KqString("The file could not be written in full: ") + local);
         DeleteFileA(part);
       } else if (!MoveFileA(part, local)) {
         result = LastError();

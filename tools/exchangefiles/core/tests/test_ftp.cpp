@@ -287,6 +287,22 @@ TEST_F(FtpTest, ADownloadTouchesNoOtherFileOfTheFolder) {
   EXPECT_EQ(std::vector<std::string>({"got.bin", "got.bin.part", "none.bin.part"}), FilesIn(local));
 }
 
+// A download the PC's disk cannot hold fails (WinInet takes the refused
+// writes for done ones), and leaves nothing there.
+TEST_F(FtpTest, ADownloadOntoAFullDiskFailsAndLeavesNothing) {
+  TFullDisk disk("xdftp");
+  if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("no full-disk drive (TELLARC_TEST_FULLDISK)");
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  WriteBytes(Remote("\\BIG"), Payload(3 * 1024 * 1024));
+  ftp.SetTransfer(disk.Path("big.bin").c_str(), "BIG", nullptr);
+  COpResult down = ftp.GetFile(window);
+  EXPECT_EQ(1, down.Code()) << down.CStr();
+  EXPECT_EQ("The file could not be written in full: " + disk.Path("big.bin"), down.CStr());
+  EXPECT_EQ(std::vector<WPARAM>({1, 2, 3}), Progress());
+  EXPECT_TRUE(FilesIn(disk.Folder()).empty()) << "no part of the download is left";
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
 // Several megabytes each way, byte for byte, under the names a copy to the
 // PC gives: with the extension "rex" and without one.
 class FtpLargeCopies : public FtpTest, public ::testing::WithParamInterface<const char*> {};
