@@ -19,16 +19,21 @@ KqString Field(const unsigned char* settings, int index) {
   return KqString(text);
 }
 
-// A new empty file of a unique name in the folder of path.
-bool NewFileBeside(const char* path, char made[MAX_PATH]) {
-  char folder[MAX_PATH];
-  lstrcpynA(folder, path, sizeof folder);
+// The folder of path, with its closing backslash ("." for a bare name).
+void FolderOf(const char* path, char folder[MAX_PATH]) {
+  lstrcpynA(folder, path, MAX_PATH);
   char* slash = strrchr(folder, '\\');
   if (char* other = strrchr(folder, '/')) slash = !slash || other > slash ? other : slash;
   if (slash)
     slash[1] = 0;
   else
     strcpy(folder, ".");
+}
+
+// A new empty file of a unique name in the folder of path.
+bool NewFileBeside(const char* path, char made[MAX_PATH]) {
+  char folder[MAX_PATH];
+  FolderOf(path, folder);
   return GetTempFileNameA(folder, "xdf", 0, made) != 0;
 }
 
@@ -156,8 +161,9 @@ COpResult CFtpTransfer::ChangeToPath(CObjListBase* directories) {
   return COpResult(kOpOk);
 }
 
-// The downloaded file has the size the server lists; a server that lists
-// nothing for the name leaves nothing to compare.
+// A download the disk could not hold: shorter than the server lists the
+// file, and no room left for the rest. A server that lists nothing for the
+// name, or counts in other units, is taken at its word.
 bool CFtpTransfer::Whole(const char* remote, const char* part) {
   CFtpFileFind find(m_connection);
   if (!find.FindFile(remote)) return true;
@@ -165,7 +171,12 @@ bool CFtpTransfer::Whole(const char* remote, const char* part) {
   find.Close();
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(part, GetFileExInfoStandard, &data)) return false;
-  return (((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow) == listed;
+  ULONGLONG have = ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+  if (have >= listed) return true;
+  char folder[MAX_PATH];
+  FolderOf(part, folder);
+  ULARGE_INTEGER room;
+  return GetDiskFreeSpaceExA(folder, &room, nullptr, nullptr) && room.QuadPart >= listed - have;
 }
 
 COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
