@@ -83,6 +83,13 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
+  // The refresh's report, with its Retry.
+  CErrorDlg update("Could not update 'VOL1'",
+                   "The command was not accepted:\nNOT ACCEPTED\nFAULT CODE 10\nVOLUME NOT AVAILABLE", "Retry", &frame);
+  ASSERT_TRUE(update.Create(CErrorDlg::IDD, &frame));
+  update.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, update.m_hWnd, "xferdesk-updateerror"));
+  update.DestroyWindow();
 
   // The operation dialogs as their commands show them, and the command
   // window with two commands listed.
