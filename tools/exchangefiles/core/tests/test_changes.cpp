@@ -607,6 +607,54 @@ TEST_F(FileChanges, TargetsARereadRemovedArePassedOver) {
   EXPECT_EQ(1u, titled.Texts().size());
 }
 
+// The keys of the menu's texts reach the commands: F2 renames, Ctrl+D
+// defines, Ctrl+Shift+R removes the protection.
+TEST_F(FileChanges, KeysGiveTheCommands) {
+  CFsObject* plain = InVol1("PLAIN");
+  frame->SetSelectedObject(plain);
+  auto press = [&](UINT key, bool control, bool shift) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg = {frame->m_hWnd, WM_KEYDOWN, key, 0x00010001};
+    BOOL taken = frame->PreTranslateMessage(&msg);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    return taken;
+  };
+  bool renameShown = false;
+  {
+    TSteps driver([] { return FindDialog("Rename"); }, {[&] {
+                    renameShown = true;
+                    Click(FindDialog("Rename"), IDCANCEL);
+                  }});
+    EXPECT_TRUE(press(VK_F2, false, false));
+    EXPECT_EQ(1u, driver.Run());
+  }
+  EXPECT_TRUE(renameShown);
+
+  CFsObject* file = InVol1("FPUA");
+  frame->SetSelectedObject(file);
+  const char* define = "Xferdesk - Define file to FPU";
+  bool defineShown = false;
+  {
+    TSteps driver([define] { return FindDialog(define); }, {[&] {
+                    defineShown = true;
+                    Click(FindDialog(define), IDCANCEL);
+                  }});
+    EXPECT_TRUE(press('D', true, false));
+    EXPECT_EQ(1u, driver.Run());
+  }
+  EXPECT_TRUE(defineShown);
+
+  frame->SetSelectedObject(plain);
+  size_t before = peer.Sent().size();
+  EXPECT_TRUE(press('R', true, true));
+  EXPECT_EQ((std::vector<std::string>{"INPFR:FILE=PLAIN;"}), SentSince(before));
+}
+
 // Each command enabled only for the kinds the table gives it, one target
 // or several as it takes.
 TEST_F(FileChanges, EnablingByKindAndCount) {
