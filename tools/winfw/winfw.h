@@ -25,4 +25,5 @@
 #include "wfdoc.h"
 #include "wfmdi.h"
 #include "wfole.h"
+#include "wfoledata.h"
 #include "wffolder.h"

@@ -99,8 +99,11 @@ int CMainFrame::GetSelection(std::vector<CFsObject*>& targets) const {
   } else if (active && active == tree) {
     tree->GetTargets(targets);
   }
-  // The objects handed to the frame stand in while the panes give none.
-  if (targets.empty()) targets = m_selection;
+  // The objects handed to the frame stand in while the panes give none;
+  // those a re-read has removed since are gone.
+  if (targets.empty())
+    for (CFsObject* object : m_selection)
+      if (InModel(object)) targets.push_back(object);
   return (int)targets.size();
 }
 
