@@ -158,6 +158,19 @@ HWND Frame(DWORD process) {
   return search.found;
 }
 
+// The process's main frame once it is shown; null when it is not by the
+// deadline.
+HWND ShownFrame(DWORD process) {
+  HWND frame = nullptr;
+  PollUntil(
+      [&] {
+        frame = Frame(process);
+        return frame && IsWindowVisible(frame);
+      },
+      kDeadline);
+  return frame && IsWindowVisible(frame) ? frame : nullptr;
+}
+
 std::string AppPathsValue() {
   char data[MAX_PATH] = "";
   DWORD size = sizeof data;
@@ -258,12 +271,8 @@ TEST(XferdeskProgram, ChannelFileReachesTheFrameAfterTheStart) {
   DeleteFileA(file.c_str());
 }
 
-struct TNoticeSearch {
-  DWORD process;
-  HWND found;
-};
 BOOL CALLBACK FindNotice(HWND wnd, LPARAM arg) {
-  TNoticeSearch* search = (TNoticeSearch*)arg;
+  TFrameSearch* search = (TFrameSearch*)arg;
   DWORD owner = 0;
   GetWindowThreadProcessId(wnd, &owner);
   char kind[64] = "";
@@ -279,17 +288,12 @@ TEST(XferdeskProgram, HelpIndexShowsTheNoticeWithoutAHelpFile) {
   TProgramProcess program("xferdesk.exe", "", kDeadline);
   ASSERT_TRUE(program.started);
   TBoxWatch watch(program.process.dwProcessId);
-  HWND frame = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        frame = Frame(program.process.dwProcessId);
-        return frame && IsWindowVisible(frame);
-      },
-      kDeadline));
+  HWND frame = ShownFrame(program.process.dwProcessId);
+  ASSERT_NE(nullptr, frame);
   // The start done: the about box answered.
   EXPECT_TRUE(AboutAnswered(watch, frame));
   PostMessageA(frame, WM_COMMAND, kHelpIndexCommand, 0);
-  TNoticeSearch search = {program.process.dwProcessId, nullptr};
+  TFrameSearch search = {program.process.dwProcessId, nullptr};
   EXPECT_TRUE(PollUntil(
       [&] {
         search.found = nullptr;
@@ -308,13 +312,8 @@ TEST(XferdeskProgram, PrintSwitchPrintsNothingAndOpensNothing) {
   TProgramProcess program("xferdesk.exe", "/p \"" + file + "\"", kDeadline);
   ASSERT_TRUE(program.started);
   TBoxWatch watch(program.process.dwProcessId);
-  HWND frame = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        frame = Frame(program.process.dwProcessId);
-        return frame && IsWindowVisible(frame);
-      },
-      kDeadline));
+  HWND frame = ShownFrame(program.process.dwProcessId);
+  ASSERT_NE(nullptr, frame);
   // Once the posted about box came, the start is over: a channel file it
   // opened would have shown its message first.
   EXPECT_TRUE(AboutAnswered(watch, frame));
