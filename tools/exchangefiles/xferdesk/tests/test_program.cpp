@@ -44,12 +44,12 @@ BOOL CALLBACK AddStatics(HWND child, LPARAM out) {
   char cls[32] = "";
   GetClassNameA(child, cls, sizeof cls);
   if (!lstrcmpiA(cls, "Static")) *(std::string*)out += Text(child);
-  // A details message keeps its text in a read-only edit: asked of its
-  // thread, with a timeout.
-  if (!lstrcmpiA(cls, "Edit") && (GetWindowLongA(child, GWL_STYLE) & ES_READONLY)) {
+  // The details dialog shows its text in a read-only edit, which keeps it
+  // apart from the window's name: asked across the process.
+  if (!lstrcmpiA(cls, "Edit")) {
     char text[4096] = "";
-    DWORD_PTR n = 0;
-    if (SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &n) && n)
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &length))
       *(std::string*)out += text;
   }
   return TRUE;
@@ -201,8 +201,11 @@ void RunToFrameAndClose(const char* program, const std::string& arguments, bool*
   EXPECT_TRUE(PollUntil([&] { return !watch.SplashUp(); }, kDeadline));
   EXPECT_FALSE(watch.SplashShowedClose()) << "the splash never shows Close";
   if (splashSeen) *splashSeen = watch.SawSplash();
-  if (missing.empty()) EXPECT_FALSE(watch.HasBox("PPM-files are missing")) << program;
-  else EXPECT_TRUE(watch.HasBox(missing)) << program << ": " << (watch.Boxes().empty() ? "" : watch.Boxes()[0]);
+  if (missing.empty())
+    EXPECT_FALSE(watch.HasBox("PPM-files are missing")) << program;
+  else
+    EXPECT_TRUE(PollUntil([&] { return watch.HasBox(missing); }, kDeadline))
+        << program << ": " << (watch.Boxes().empty() ? "" : watch.Boxes()[0]);
   size_t messages = 0;
   for (const std::string& box : watch.Boxes()) messages += box.find("PPM-files") != std::string::npos;
   EXPECT_EQ(missing.empty() ? 0u : 1u, messages) << "one message for all";
