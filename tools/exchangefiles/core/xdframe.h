@@ -226,6 +226,10 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateSendToAnyFolder(CCmdUI* ui);
   // The error report of a failure; a cancelled result shows nothing.
   void ReportFailure(const COpResult& result, const char* summary);
+  // The drive's operation under the progress text, its failure reported;
+  // both texts take the drive's name for <VAR_0>.
+  COpResult OperateOnDrive(CFsObject* drive, const char* progress, const char* failure,
+                           const std::function<COpResult()>& operation);
   void OnRename() { RenameObject(); }
   void OnProtectionInsert() { SetProtection(true); }
   void OnProtectionRemove() { SetProtection(false); }
