@@ -15,9 +15,11 @@
 # xferdesk-changesize.png), and the preferences on their three pages
 # (xferdesk-prefs-general.png, xferdesk-prefs-filecopy.png,
 # xferdesk-prefs-sendto.png), the properties dialog and the multiple
-# selection window (xferdesk-properties.png, xferdesk-multiprops.png).
-# Builds what it needs; runs Wine as this machine allows
-# (scripts/wine-path.sh). Exits non-zero when a picture was
+# selection window (xferdesk-properties.png, xferdesk-multiprops.png), the
+# search dialog and the start's message on missing model files
+# (xferdesk-search.png, xferdesk-models.png). Builds what it needs; runs
+# Wine as this machine allows (scripts/wine-path.sh). Exits non-zero when a
+# picture was
 # not saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,5 +77,5 @@ xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
 xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error updateerror \
   externalfile format definefpu transfer commandwnd addfields changefield changesize prefs-general prefs-filecopy \
-  prefs-sendto properties multiprops
+  prefs-sendto properties multiprops search models
 wineserver -k 2>/dev/null || true

@@ -56,6 +56,8 @@ class CMainFrame : public CFrameWnd {
   // FALSE when any is missing.
   BOOL CheckModelFiles();
   BOOL CheckModelFiles(const char* folder);
+  // That message, empty when no model file is missing from the folder.
+  static CString ModelFilesMessage(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
   // Made with the frame, which loads the settings, and gone with it, which
   // stores them.
