@@ -96,6 +96,7 @@ class CListCtrl : public CWnd {
 };
 
 class CDocument;
+class COleDataObject;
 
 // A child window that draws itself through OnDraw; its owner calls
 // OnInitialUpdate once it is in place. It may show a document, which
@@ -107,6 +108,13 @@ class CView : public CWnd {
   virtual void OnInitialUpdate() {}
   virtual void OnUpdate(CView* /*sender*/, LPARAM /*hint*/, void* /*hintObject*/) { Invalidate(); }
   CDocument* GetDocument() const { return m_pDocument; }
+  // A drag over the view, from its registered drop target (wfoledata.h):
+  // points in client coordinates; by default nothing is dropped here.
+  virtual DWORD OnDragEnter(COleDataObject*, DWORD /*keyState*/, POINT) { return 0; }
+  virtual DWORD OnDragOver(COleDataObject*, DWORD /*keyState*/, POINT) { return 0; }
+  virtual BOOL OnDrop(COleDataObject*, DWORD /*effect*/, POINT) { return FALSE; }
+  virtual void OnDragLeave() {}
+  virtual DWORD OnDragScroll(DWORD /*keyState*/, POINT) { return 0; }
 
  protected:
   virtual void OnDraw(HDC) {}

@@ -294,12 +294,7 @@ COpResult CMainFrame::DeleteSelected() {
 
 void CMainFrame::OnUpdateDelete(CCmdUI* ui) { EnableForAll(ui, kCapDelete); }
 
-// ------------------------------------------------------------ END, stop
-
-void CMainFrame::OnStopOperation() {
-  CMMLChannelSession* channel = Channel();
-  if (channel && channel->m_hWnd && channel->IsBusy()) channel->PostMessage(WM_XD_STOP);
-}
+// ------------------------------------------------------------ END
 
 COpResult CMainFrame::SendEnd() {
   CMMLChannelSession* channel = Channel();

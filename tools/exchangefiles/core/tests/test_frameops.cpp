@@ -510,7 +510,7 @@ TEST_F(FrameOps, SendEndLeavesTheSubmode) {
   Start({File("A")});
   ASSERT_FALSE(HasFatalFailure());
   size_t sent = SentCount();
-  frame->SendMessage(WM_COMMAND, ID_SEND_END);
+  frame->SendMessage(WM_COMMAND, ID_COMM_SEND_END);
   std::vector<std::string> lines = peer->Sent();
   ASSERT_EQ(sent + 1, lines.size());
   EXPECT_EQ("END;", lines.back());
