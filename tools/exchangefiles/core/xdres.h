@@ -48,11 +48,6 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
-// Refresh, create and delete.
-#define ID_REFRESH 32808            // "&Refresh", F5
-#define ID_REFRESH_RECURSIVE 32851  // "R&ecursive refresh", Shift+F5
-#define ID_NEW_SUBFILE 32813        // "Ne&w" "&Subfile..."
-#define ID_DELETE 32803             // "&Delete", Delete
 // Object properties: "P&roperties" (Alt+Enter), and the multiple
 // selection window's Close and the standard Copy.
 #define ID_FILE_PROPERTIES 32814
@@ -75,3 +70,8 @@
 #define ID_SENDTO_LAST 32844
 #define ID_SENDTO_EDIT 32845
 #define ID_SENDTO_ANY 32868
+// Refresh, create, delete and the sub-command mode's end.
+#define ID_REFRESH 32808            // "&Refresh", F5
+#define ID_REFRESH_RECURSIVE 32851  // "R&ecursive refresh", Shift+F5
+#define ID_NEW_SUBFILE 32813        // "Ne&w" "&Subfile..."
+#define ID_DELETE 32803             // "&Delete", Delete
