@@ -294,7 +294,7 @@ COpResult CMainFrame::DeleteSelected() {
 
 void CMainFrame::OnUpdateDelete(CCmdUI* ui) { EnableForAll(ui, kCapDelete); }
 
-// ------------------------------------------------------------ END, stop
+// ------------------------------------------------------------ END
 
 COpResult CMainFrame::SendEnd() {
   CMMLChannelSession* channel = Channel();
