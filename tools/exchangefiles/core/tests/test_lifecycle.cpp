@@ -123,6 +123,8 @@ TEST_F(FrameLifecycle, FailedOpenLeavesTheOpenChannelsModel) {
   CFsObject* node = root->GetChildAt(0);
   // A channel without settings has one SPG.
   ASSERT_EQ(1, node->GetChildCount()) << "the SPG node";
+  // A mark of this model: a new node would never have been read.
+  node->MarkRefreshed();
   const std::string title = Caption(peer.frame->m_hWnd);
   EXPECT_EQ("Xferdesk - EXCH1", title);
   // Another channel's file: refused before it is reached.
@@ -134,6 +136,7 @@ TEST_F(FrameLifecycle, FailedOpenLeavesTheOpenChannelsModel) {
   EXPECT_NE(std::string::npos, answerer.Texts()[0].find("A channel is already open.")) << answerer.Texts()[0];
   ASSERT_EQ(1, root->GetChildCount());
   EXPECT_EQ(node, root->GetChildAt(0)) << "the same node object";
+  EXPECT_NE(-1, root->GetChildAt(0)->GetAge()) << "the model there was";
   EXPECT_EQ(1, node->GetChildCount());
   EXPECT_EQ(title, Caption(peer.frame->m_hWnd));
   EXPECT_NE(nullptr, peer.frame->GetSession().GetChannel()) << "the first channel stays open";
@@ -175,8 +178,7 @@ TEST_F(FrameLifecycle, AutomaticRefreshReportsItsFailuresOnce) {
   // Neither SPG can list its drives.
   options.ioGroup.refusedVerbs = {"INFIP"};
   xdtest::TFrameOnEmulator peer("Xferdesk lifecycle refresh", options);
-  // The frame's preferences come from the profile.
-  peer.app.WriteProfileInt("Preferences", "AU", 1);
+  peer.autoUpdate = true;
   // The reports, not the Working dialog.
   DialogAnswerer answerer({}, IDOK, "Xferdesk");
   peer.Open("xdlife-refresh.chn");
@@ -194,7 +196,6 @@ TEST_F(FrameLifecycle, AutomaticRefreshReportsItsFailuresOnce) {
 
 TEST_F(FrameLifecycle, AutomaticRefreshOffReadsNothing) {
   xdtest::TFrameOnEmulator peer("Xferdesk lifecycle no refresh", xdtest::IoGroupOptions());
-  peer.app.WriteProfileInt("Preferences", "AU", 0);
   DialogAnswerer answerer({}, IDOK, "Xferdesk");
   peer.Open("xdlife-norefresh.chn");
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
