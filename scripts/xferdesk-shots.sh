@@ -88,8 +88,11 @@ channel=
 for _ in $(seq 900); do
   channel=
   for id in $(windows 'Xferdesk - mmlemu'); do viewable "$id" && channel=$id; done
-  # Shown once the automatic refresh has read the SPG.
-  [ -n "$channel" ] && grep -q 'command INFIP:FCLASS=DEV;' "$log" && break
+  up=0
+  for id in $(windows 'Xferdesk') $(windows 'Xferdesk - Working'); do viewable "$id" && up=1; done
+  # Shown once the automatic refresh has read the SPG, the splash and the
+  # Working dialog gone.
+  [ -n "$channel" ] && [ "$up" -eq 0 ] && grep -q 'command INFIP:FCLASS=DEV;' "$log" && break
   kill -0 $program 2>/dev/null || { echo "xferdesk-shots: xferdesk.exe ended before the channel opened" >&2; exit 1; }
   sleep 0.5
 done
