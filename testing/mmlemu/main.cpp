@@ -118,7 +118,7 @@ void Usage() {
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
-      "              [--channel-file PATH] [--node]\n"
+      "              [--channel-file PATH] [--node] [--refuse VERB]...\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -147,6 +147,8 @@ void Usage() {
       "MAGAZINES, CPMAGAZINES, BOARDS, CPBOARDS and MAGSLOTS printed by DBTSP\n"
       "into DBTABFILE0-9 and dumped by IOFAT, and the transactions DBTRI,\n"
       "DBTSI, DBTSC, DBTSE and DBTRE.\n"
+      "--refuse makes the I/O group answer the verb NOT ACCEPTED, FAULT CODE 14\n"
+      "(FUNCTION BLOCKED); it may be given more than once.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
   bool promptGiven = false;
   std::string channelFile;
   bool node = false;
+  std::vector<std::string> refused;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Value(argc, argv, i, "--port", value)) {
@@ -210,6 +213,8 @@ int main(int argc, char** argv) {
       options.ioGroup = SampleIoGroup(atoi(value.c_str()));
     } else if (strcmp(argv[i], "--node") == 0) {
       node = true;
+    } else if (Value(argc, argv, i, "--refuse", value)) {
+      refused.push_back(value);
     } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
       options.dropOnLoginFailure = true;
     } else {
@@ -222,6 +227,7 @@ int main(int argc, char** argv) {
     if (!options.ioGroup.on) options.ioGroup = SampleIoGroup(11);
     SampleNode(options.ioGroup);
   }
+  options.ioGroup.refusedVerbs = refused;
   // An I/O group prompts as a Ravix does, ETX first; its sub-mode prompt
   // ends in ":" in place of "<".
   if (options.ioGroup.on) {
