@@ -180,9 +180,9 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   EXPECT_TRUE(rereads.asked.empty());
 
   before = peer.Sent().size();
-  // As the menu gives it.
+  // As the menu gives it, typed in lower case: sent in upper case.
   {
-    TSteps driver([] { return FindDialog("Rename"); }, {GiveName("Rename", prompt, preset, "PLAIN2")});
+    TSteps driver([] { return FindDialog("Rename"); }, {GiveName("Rename", prompt, preset, "plain2")});
     frame->SendMessage(WM_COMMAND, ID_FILE_RENAME);
     EXPECT_EQ(1u, driver.Run());
   }
@@ -210,13 +210,25 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   EXPECT_EQ(renamed, vol1->FindChild("PLAIN2"));
   EXPECT_EQ(renamed, frame->GetSingleSelection());
 
-  // An empty name is refused before anything is sent.
-  before = peer.Sent().size();
-  refused = RunCommand([&] { return frame->RenameObject(); }, "Rename",
-                       {GiveName("Rename", prompt, preset, ""), ReadError(message, description)});
-  EXPECT_EQ(13, refused.Code());
-  EXPECT_EQ("Unable to rename the file PLAIN2.", message);
-  EXPECT_TRUE(SentSince(before).empty());
+  // A name the exchange's rule refuses is not sent.
+  struct {
+    const char* name;
+    const char* reason;
+  } badNames[] = {
+      {"", "The length must be greater than 0"},
+      {"9LIVES", "The first character must not be a number."},
+      {"NEW-ONE", "Only the characters A-Z and the numbers 0-9 may be used."},
+  };
+  for (const auto& c : badNames) {
+    SCOPED_TRACE(c.name);
+    before = peer.Sent().size();
+    refused = RunCommand([&] { return frame->RenameObject(); }, "Rename",
+                         {GiveName("Rename", prompt, preset, c.name), ReadError(message, description)});
+    EXPECT_EQ(13, refused.Code());
+    EXPECT_EQ("Unable to rename the file PLAIN2.", message);
+    EXPECT_NE(std::string::npos, description.find(c.reason)) << description;
+    EXPECT_TRUE(SentSince(before).empty());
+  }
 
   // The Help button asks for its topic.
   TPxHelpRequest help = {};
