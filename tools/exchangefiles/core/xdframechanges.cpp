@@ -112,8 +112,6 @@ COpResult CMainFrame::RenameObject() {
   CString wanted = dialog.m_value;
   wanted.TrimLeft();
   wanted.TrimRight();
-  // The same name again changes nothing.
-  if (wanted == name) return COpResult(kOpCancelled);
   const CString failure = FormatVarText("Unable to rename the file <VAR_0>.", "s", (const char*)name);
   // The exchange's names are in upper case; a name it would refuse is not
   // sent.
@@ -125,6 +123,8 @@ COpResult CMainFrame::RenameObject() {
     return valid;
   }
   wanted = Str(newName);
+  // The same name again changes nothing.
+  if (wanted == name) return COpResult(kOpCancelled);
   COpResult result =
       Operate(FormatVarText("Renaming <VAR_0> to <VAR_1>.", "ss", (const char*)name, (const char*)wanted),
               [&] { return file->Rename(newName); });

@@ -229,6 +229,12 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
     EXPECT_NE(std::string::npos, description.find(c.reason)) << description;
     EXPECT_TRUE(SentSince(before).empty());
   }
+  // The name it has, in lower case: nothing to change.
+  before = peer.Sent().size();
+  COpResult same =
+      RunCommand([&] { return frame->RenameObject(); }, "Rename", {GiveName("Rename", prompt, preset, "plain2")});
+  EXPECT_EQ(-1, same.Code());
+  EXPECT_TRUE(SentSince(before).empty());
 
   // The Help button asks for its topic.
   TPxHelpRequest help = {};
