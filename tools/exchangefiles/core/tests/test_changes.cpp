@@ -99,7 +99,6 @@ class FileChanges : public ::testing::Test {
     session = dynamic_cast<CMMLChannelSession*>(&frame->GetSession());
     ASSERT_NE(nullptr, session);
     session->SetModelFolder(ProgramFolder().c_str());
-    frame->SetObjectUpdater(&rereads);
     CFsObject* spg = peer.doc->GetRoot()->GetChildAt(0)->FindChild("SPG_0");
     Read(spg);
     CFsObject* hd = spg->FindChild("HD-1");
@@ -169,6 +168,8 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   CFsObject* plain = InVol1("PLAIN");
   ASSERT_NE(nullptr, plain);
   frame->SetSelectedObject(plain);
+  // The re-read's title recorded.
+  frame->SetObjectUpdater(&rereads);
   std::string prompt, preset;
   size_t before = peer.Sent().size();
   COpResult cancelled =
@@ -248,7 +249,7 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
 }
 
 // A subfile keeps its file part: the new name goes after it, and its
-// composite file is read again and lists the new name.
+// composite file is read again by the frame and lists the new name.
 TEST_F(FileChanges, RenameASubfileReadsItsCompositeFileAgain) {
   CFsObject* file = InVol1("RESCP1");
   ASSERT_NE(nullptr, file);
@@ -266,8 +267,10 @@ TEST_F(FileChanges, RenameASubfileReadsItsCompositeFileAgain) {
   std::vector<std::string> sent = SentSince(before);
   EXPECT_EQ(1u, CountStarting(sent, "INFIC"));
   EXPECT_TRUE(peer.WasSent("INFIC:FILE1=RESCP1-1,FILE2=RESCP1-NEW;"));
-  ASSERT_EQ(1u, rereads.asked.size());
-  EXPECT_EQ("RESCP1: Could not update 'RESCP1' after renaming the file '1'.", rereads.asked[0]);
+  // The frame's own re-read: the composite file's attributes and subfiles
+  // after the change.
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ("INFIP:FILE=RESCP1;", sent[sent.size() - 2]);
   CFsObject* shown = file->FindChild("RESCP1-NEW");
   ASSERT_NE(nullptr, shown);
   EXPECT_EQ(KqString("NEW"), shown->GetName());
