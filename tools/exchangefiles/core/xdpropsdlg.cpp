@@ -6,6 +6,7 @@
 #include "xdfsobject.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
+#include "xdselect.h"
 
 bool PutPropertiesOnClipboard(const std::string& csv, const std::string& text) {
   CLIPFORMAT csvFormat = WfRegisterClipboardFormat("Csv");
@@ -30,8 +31,7 @@ const int CPropertiesDlg::kRowValues[kRows] = {1008, 1007, 1055, 1056, 1014, 105
                                                1032, 1013, 1058, 1061, 1065, 1067, 1069};
 
 UINT CPropertiesDlg::KindIcon(int kind) {
-  static const UINT icons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
-  return kind >= 0 && kind < kFsTypeCount ? icons[kind] : 0;
+  return kind >= 0 && kind < kFsTypeCount ? kKindIcons[kind] : 0;
 }
 
 BEGIN_MESSAGE_MAP(CPropertiesDlg, CDialog)
