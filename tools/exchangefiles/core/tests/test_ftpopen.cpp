@@ -52,6 +52,8 @@ TEST_P(FtpChannelOpen, RunsTheConnectionTestFirst) {
     list.Set(&GUID_XD_FILE_COPY_SETTINGS, 0, record, sizeof record);
     ASSERT_TRUE(list.Write(path.c_str(), 0));
   }
+  // No automatic refresh: the boxes of the open alone.
+  tool.app.WriteProfileInt("Preferences", "AU", 0);
   ASSERT_TRUE(tool.oleUp = AfxOleInit());
   ASSERT_TRUE(xdtest::OpenProgramFrame(tool.app, tool.doc, tool.frame));
   std::vector<std::string> texts;

@@ -52,6 +52,10 @@ class TLifecycleSession : public CMMLSession {
   }
   int GetSpgCount() const override { return 2; }
   CString GetChannelFileName() override { return fileName.c_str(); }
+  COpResult ShowChannelProperties() override {
+    ++sheets;
+    return sheetResult;
+  }
 
   std::vector<std::string> selectedFiles;
   std::vector<NCHANNEL> opened;
@@ -61,6 +65,8 @@ class TLifecycleSession : public CMMLSession {
   NCHANNEL open = nullptr;
   int picks = 0;
   int closes = 0;
+  int sheets = 0;
+  COpResult sheetResult = COpResult(kOpOk);
   COpResult closeResult = COpResult(kOpOk);
   std::string fileName = "C:\\channels\\exch1.chn";
 };
@@ -123,6 +129,8 @@ TEST_F(FrameLifecycle, FailedOpenLeavesTheOpenChannelsModel) {
   CFsObject* node = root->GetChildAt(0);
   // A channel without settings has one SPG.
   ASSERT_EQ(1, node->GetChildCount()) << "the SPG node";
+  // A mark of this model: a new node would never have been read.
+  node->MarkRefreshed();
   const std::string title = Caption(peer.frame->m_hWnd);
   EXPECT_EQ("Xferdesk - EXCH1", title);
   // Another channel's file: refused before it is reached.
@@ -134,6 +142,7 @@ TEST_F(FrameLifecycle, FailedOpenLeavesTheOpenChannelsModel) {
   EXPECT_NE(std::string::npos, answerer.Texts()[0].find("A channel is already open.")) << answerer.Texts()[0];
   ASSERT_EQ(1, root->GetChildCount());
   EXPECT_EQ(node, root->GetChildAt(0)) << "the same node object";
+  EXPECT_NE(-1, root->GetChildAt(0)->GetAge()) << "the model there was";
   EXPECT_EQ(1, node->GetChildCount());
   EXPECT_EQ(title, Caption(peer.frame->m_hWnd));
   EXPECT_NE(nullptr, peer.frame->GetSession().GetChannel()) << "the first channel stays open";
@@ -175,8 +184,7 @@ TEST_F(FrameLifecycle, AutomaticRefreshReportsItsFailuresOnce) {
   // Neither SPG can list its drives.
   options.ioGroup.refusedVerbs = {"INFIP"};
   xdtest::TFrameOnEmulator peer("Xferdesk lifecycle refresh", options);
-  // The frame's preferences come from the profile.
-  peer.app.WriteProfileInt("Preferences", "AU", 1);
+  peer.autoUpdate = true;
   // The reports, not the Working dialog.
   DialogAnswerer answerer({}, IDOK, "Xferdesk");
   peer.Open("xdlife-refresh.chn");
@@ -194,7 +202,6 @@ TEST_F(FrameLifecycle, AutomaticRefreshReportsItsFailuresOnce) {
 
 TEST_F(FrameLifecycle, AutomaticRefreshOffReadsNothing) {
   xdtest::TFrameOnEmulator peer("Xferdesk lifecycle no refresh", xdtest::IoGroupOptions());
-  peer.app.WriteProfileInt("Preferences", "AU", 0);
   DialogAnswerer answerer({}, IDOK, "Xferdesk");
   peer.Open("xdlife-norefresh.chn");
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -257,6 +264,86 @@ TEST_F(FrameLifecycle, CloseThatFailsKeepsTheFrame) {
   SendMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(2, session.closes);
+}
+
+// A changed channel is opened again from its file once the user agrees;
+// a channel that will not close is not opened again.
+TEST_F(FrameLifecycle, ChangedChannelPropertiesReopenTheChannel) {
+  struct Case {
+    const char* what;
+    COpResult sheet;
+    int answer;
+    COpResult close;
+    size_t boxes;
+    int closes;
+    size_t reopened;
+    const char* last;  // part of the last box
+  } cases[] = {
+      {"changed, OK", COpResult(kOpOk), IDOK, COpResult(kOpOk), 1, 1, 1, "Do you want to reopen the channel?"},
+      {"changed, Cancel", COpResult(kOpOk), IDCANCEL, COpResult(kOpOk), 1, 0, 0, "'EXCH1' have been changed."},
+      {"not changed", COpResult(kOpCancelled), IDOK, COpResult(kOpOk), 0, 0, 0, nullptr},
+      {"close fails", COpResult(kOpOk), IDOK, COpResult(kOpMmlError, "busy"), 2, 1, 0, "Unable to open channel"},
+  };
+  for (const Case& c : cases) {
+    TLifecycleSession session;
+    CMainFrame frame(&session);
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.OpenChannel((NCHANNEL)0x55);
+    session.sheetResult = c.sheet;
+    session.closeResult = c.close;
+    DialogAnswerer answerer({{c.answer}}, IDOK);
+    frame.SendMessage(WM_COMMAND, ID_PREFS_CHANNEL);
+    EXPECT_EQ(1, session.sheets) << c.what;
+    ASSERT_EQ(c.boxes, answerer.Used()) << c.what;
+    if (c.last) {
+      EXPECT_NE(std::string::npos, answerer.Texts().back().find(c.last)) << c.what << ": " << answerer.Texts().back();
+    }
+    EXPECT_EQ(c.closes, session.closes) << c.what;
+    EXPECT_EQ(c.reopened, session.selectedFiles.size()) << c.what;
+    if (c.reopened) {
+      EXPECT_EQ(session.fileName, session.selectedFiles[0]) << c.what;
+      EXPECT_EQ(2u, session.opened.size()) << c.what;
+    }
+    EXPECT_NE(nullptr, session.GetChannel()) << c.what;
+    session.closeResult = COpResult(kOpOk);
+    frame.DestroyWindow();
+  }
+}
+
+// The list's modes with their radio marks, and Up one level in the tree.
+TEST_F(FrameLifecycle, ViewModesAndUpOneLevel) {
+  xdtest::TFrameOnEmulator peer("Xferdesk lifecycle views", xdtest::IoGroupOptions());
+  peer.Open("xdlife-views.chn");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  CXDListView* list = peer.frame->GetListView();
+  CXDTreeView* tree = peer.frame->GetTreeView();
+  ASSERT_NE(nullptr, list);
+  ASSERT_NE(nullptr, tree);
+  EXPECT_EQ(list, peer.frame->GetSplitter().GetPane(0, 1));
+  EXPECT_EQ(tree, peer.frame->GetSplitter().GetPane(0, 0));
+  HMENU menu = CreatePopupMenu();
+  for (UINT id = ID_VIEW_LARGE_ICONS; id <= ID_VIEW_DETAILS; ++id) AppendMenuA(menu, MF_STRING, id, "mode");
+  const LONG styles[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+  for (int mode = 0; mode < 4; ++mode) {
+    peer.frame->SendMessage(WM_COMMAND, ID_VIEW_LARGE_ICONS + mode);
+    EXPECT_EQ(mode, list->GetViewMode());
+    EXPECT_EQ(styles[mode], list->GetListCtrl().GetStyle() & LVS_TYPEMASK) << mode;
+    peer.frame->SendMessage(WM_INITMENUPOPUP, (WPARAM)menu, 0);
+    for (int item = 0; item < 4; ++item)
+      EXPECT_EQ(item == mode, (GetMenuState(menu, item, MF_BYPOSITION) & MF_CHECKED) != 0) << mode << " " << item;
+  }
+  DestroyMenu(menu);
+  // The SPG node selected, Up one level selects the Ravix node, which has
+  // no parent node.
+  CFsObject* node = peer.doc->GetRoot()->GetChildAt(0);
+  CFsObject* spg = node->GetChildAt(0);
+  HTREEITEM spgItem = tree->FindNode(spg);
+  ASSERT_NE(nullptr, spgItem);
+  tree->GetTreeCtrl().SelectItem(spgItem);
+  ASSERT_TRUE(tree->SelectedHasParent());
+  peer.frame->SendMessage(WM_COMMAND, ID_VIEW_UP_ONE_LEVEL);
+  EXPECT_EQ(node, tree->GetCurrentObject());
+  EXPECT_FALSE(tree->SelectedHasParent()) << "Up one level is disabled there";
 }
 
 TEST_F(FrameLifecycle, ToolBarPanesAndActivityMark) {
