@@ -7,16 +7,18 @@
 # sheet on the tool's two pages (xferdesk-about.png, xferdesk-console.png,
 # xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png), the
 # create-file dialog and the error dialog (xferdesk-createfile.png,
-# xferdesk-error.png), the operation dialogs and the command window
+# xferdesk-error.png), the refresh's error report with its Retry
+# (xferdesk-updateerror.png), the operation dialogs and the command window
 # (xferdesk-externalfile.png, xferdesk-format.png, xferdesk-definefpu.png,
 # xferdesk-transfer.png, xferdesk-commandwnd.png), the file field dialogs
 # (xferdesk-addfields.png, xferdesk-changefield.png,
 # xferdesk-changesize.png), and the preferences on their three pages
 # (xferdesk-prefs-general.png, xferdesk-prefs-filecopy.png,
 # xferdesk-prefs-sendto.png), the properties dialog and the multiple
-# selection window (xferdesk-properties.png, xferdesk-multiprops.png), and
-# the main window with a channel open on the exchange emulator's I/O group
-# (xferdesk-channel.png).
+# selection window (xferdesk-properties.png, xferdesk-multiprops.png), the
+# search dialog and the start's message on missing model files
+# (xferdesk-search.png, xferdesk-models.png), and the main window with a
+# channel open on the exchange emulator's I/O group (xferdesk-channel.png).
 # Builds what it needs; runs Wine as this machine allows
 # (scripts/wine-path.sh). Exits non-zero when a picture was
 # not saved.
@@ -108,7 +110,7 @@ kill $program $emulator 2>/dev/null || true
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error \
+xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error updateerror \
   externalfile format definefpu transfer commandwnd addfields changefield changesize prefs-general prefs-filecopy \
-  prefs-sendto properties multiprops channel
+  prefs-sendto properties multiprops search models channel
 wineserver -k 2>/dev/null || true

@@ -87,6 +87,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_FPU_DEFINE, OnUpdateFpuDefine)
   ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE_ALL, OnUpdateFpuDefine)
   ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE, OnUpdateFpuRemove)
+  ON_COMMAND(ID_REFRESH, OnRefresh)
+  ON_COMMAND(ID_REFRESH_RECURSIVE, OnRecursiveRefresh)
+  ON_COMMAND(ID_NEW_SUBFILE, OnNewSubfile)
+  ON_COMMAND(ID_DELETE, OnDelete)
+  ON_COMMAND(ID_COMM_SEND_END, OnSendEnd)
+  ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateRefresh)
+  ON_UPDATE_COMMAND_UI(ID_REFRESH_RECURSIVE, OnUpdateRecursiveRefresh)
+  ON_UPDATE_COMMAND_UI(ID_NEW_SUBFILE, OnUpdateNewSubfile)
+  ON_UPDATE_COMMAND_UI(ID_DELETE, OnUpdateDelete)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -172,25 +181,6 @@ void CMainFrame::OnViewConsole() {
 void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
 
 void CMainFrame::OnUpdateNewFile(CCmdUI* ui) { EnableForOne(ui, kCapNewFile); }
-
-COpResult CMainFrame::NewFile() {
-  CFsObject* volume = GetSingleSelection();
-  COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
-  if (!ready.Succeeded()) return ready;
-  CCreateFileDlg dialog(volume, this);
-  if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  CString name = dialog.m_file;
-  COpResult result = Operate(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name), [&] {
-    return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
-                              dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
-                              KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
-                              KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart, dialog.m_fieldLength);
-  });
-  if (!result.Succeeded())
-    ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
-                result.CStr());
-  return result;
-}
 
 // The error of an operation: what failed, then the exchange's reason.
 void CMainFrame::ReportError(const char* summary, const char* reason) {

@@ -25,16 +25,12 @@ class CXferdeskDoc;
 class CXDTreeView;
 class CXDListView;
 
-// The refresh of one object the views ask for, with the title of its
-// failure report; the program's answers 14 until the refresh commands come.
+// Who reads an object again for the views and the commands: the frame
+// itself unless a test records the requests in its place.
 class CObjectUpdater {
  public:
   virtual ~CObjectUpdater() {}
-  virtual COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
-    (void)object;
-    (void)failureTitle;
-    return kOpNotSupported;
-  }
+  virtual COpResult UpdateObject(CFsObject* object, const char* failureTitle) = 0;
 };
 
 class CMainFrame : public CFrameWnd {
@@ -60,6 +56,8 @@ class CMainFrame : public CFrameWnd {
   // FALSE when any is missing.
   BOOL CheckModelFiles();
   BOOL CheckModelFiles(const char* folder);
+  // That message, empty when no model file is missing from the folder.
+  static CString ModelFilesMessage(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
   // Made with the frame, which loads the settings, and gone with it, which
   // stores them.
@@ -93,11 +91,6 @@ class CMainFrame : public CFrameWnd {
   static CMainFrame* FrameOf(const CWnd* window);
   CXDListView* GetListView() const { return m_listView; }
   void SetPanes(CXDTreeView* tree, CXDListView* list);
-  COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
-    return m_updater->UpdateObject(object, failureTitle);
-  }
-  // Null puts the program's back; not owned.
-  void SetObjectUpdater(CObjectUpdater* updater) { m_updater = updater ? updater : &m_noUpdater; }
   // The commands' targets: the active pane's (the list's, else the tree's
   // when the list gives none); their number.
   int GetSelection(std::vector<CFsObject*>& targets) const;
@@ -110,9 +103,52 @@ class CMainFrame : public CFrameWnd {
   // The command enabled, with the number of targets returned, when every
   // target's kind has the bit, under the same conditions; else 0.
   int EnableForAll(CCmdUI* ui, unsigned bit) const;
-  // "Ne&w" "&File...": the create-file dialog for the selected volume, then
-  // the file created there; 14 for another object, -1 when cancelled.
+  // "Ne&w" "&File...": CreateFileOn for the one target, then the target
+  // read again; 14 for another object, -1 when cancelled.
   COpResult NewFile();
+
+  // ---- Operations, refresh, create and delete (xdframeops.cpp)
+  // The steps around every object operation: the channel marked busy (an
+  // earlier stop forgotten; false while an operation runs), the progress
+  // window with its text and Stop, closed, the mark cleared.
+  bool BeginOperation();
+  void ShowProgress(const char* text);
+  void CloseProgress();
+  void EndOperation();
+  // An object in progress texts: its path shortened to 35 characters, else
+  // its name.
+  static CString DisplayName(const CFsObject* object);
+  // A failure (code above 0) in the error dialog, under the summary, with
+  // the second button when it has a text; the dialog's result, 0 when
+  // nothing was shown.
+  INT_PTR ReportFailure(const char* summary, const COpResult& result, const char* second = nullptr);
+  // The object read again: the views told, or the failure shown under the
+  // title with "Retry" (which reads it again); 10, nothing done, while an
+  // operation runs.
+  COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
+    return m_updater ? m_updater->UpdateObject(object, failureTitle) : ReadAgain(object, failureTitle);
+  }
+  // Null puts the frame's own back; not owned.
+  void SetObjectUpdater(CObjectUpdater* updater) { m_updater = updater; }
+  // Inside an operation its caller began: the object read, then each child
+  // that can be refreshed, depth - 1 levels down (-1 without limit); the
+  // failures added to errors as "name: \n" and the text. The last result;
+  // a stop ends the walk.
+  COpResult RefreshRecursive(CFsObject* object, CString& errors, bool& anyError, int depth);
+  // "&Refresh" (F5): each target read; code 2 with the failures' text.
+  COpResult RefreshSelected();
+  // "R&ecursive refresh" (Shift+F5): the one target and all below it.
+  COpResult RefreshSelectedTree();
+  // The create-file dialog, then the file created on the target; the new
+  // name out; 14 for a target that takes no files, -1 when cancelled.
+  COpResult CreateFileOn(CFsObject* target, CString& name);
+  // "Ne&w" "&Subfile...": a subfile of the one composite file.
+  COpResult NewSubfile();
+  // "&Delete": the targets removed after the question; their parent read
+  // again.
+  COpResult DeleteSelected();
+  // "Send "END"": the sub-command mode left.
+  COpResult SendEnd();
   // "Ne&w" "&External file...": a file on the selected media drive's
   // medium; 14 for another object, -1 when cancelled.
   COpResult NewExternalFile();
@@ -200,10 +236,6 @@ class CMainFrame : public CFrameWnd {
   CRecentFileList& GetRecentList() { return m_recent; }
   CSplitterWnd& GetSplitter() { return m_splitter; }
   CToolBar& GetToolBar() { return m_toolBar; }
-  // Every object below, to the depth (-1 for no limit), read again in
-  // child order, each failure's "name: \n text" line appended and the flag
-  // set; the last result, a stop at once.
-  COpResult RefreshRecursive(CFsObject* object, CString& errors, bool& anyError, int depth);
   BOOL DestroyWindow() override;
   void RecalcLayout() override;
   static const char kRefreshErrors[];
@@ -252,6 +284,10 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateSendToAnyFolder(CCmdUI* ui);
   // The error report of a failure; a cancelled result shows nothing.
   void ReportFailure(const COpResult& result, const char* summary);
+  // The drive's operation under the progress text, its failure reported;
+  // both texts take the drive's name for <VAR_0>.
+  COpResult OperateOnDrive(CFsObject* drive, const char* progress, const char* failure,
+                           const std::function<COpResult()>& operation);
   void OnRename() { RenameObject(); }
   void OnProtectionInsert() { SetProtection(true); }
   void OnProtectionRemove() { SetProtection(false); }
@@ -281,6 +317,15 @@ class CMainFrame : public CFrameWnd {
   // marked busy; 10 when it already is.
   COpResult Operate(const char* progress, const std::function<COpResult()>& operation);
   void OnUpdateNewFile(CCmdUI* ui);
+  void OnRefresh() { RefreshSelected(); }
+  void OnRecursiveRefresh() { RefreshSelectedTree(); }
+  void OnNewSubfile() { NewSubfile(); }
+  void OnDelete() { DeleteSelected(); }
+  void OnSendEnd() { SendEnd(); }
+  void OnUpdateRefresh(CCmdUI* ui);
+  void OnUpdateRecursiveRefresh(CCmdUI* ui);
+  void OnUpdateNewSubfile(CCmdUI* ui);
+  void OnUpdateDelete(CCmdUI* ui);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
@@ -319,9 +364,10 @@ class CMainFrame : public CFrameWnd {
   bool m_commandWndShown = false;
   CXDTreeView* m_treeView = nullptr;
   CXDListView* m_listView = nullptr;
-  CObjectUpdater m_noUpdater;
-  CObjectUpdater* m_updater = &m_noUpdater;
   bool CommandsAvailable() const;
+  CMMLChannelSession* Channel() const { return dynamic_cast<CMMLChannelSession*>(m_session); }
+  COpResult ReadAgain(CFsObject* object, const char* failureTitle);
+  CObjectUpdater* m_updater = nullptr;
   // The channel's lifecycle: its SPGs, the panes, the recent channels and
   // the tool bar.
   int m_spgCount = 0;

@@ -110,47 +110,18 @@ void CMainFrame::AfterOpen() {
   m_recent.WriteList();
   SendUpdateHint(document, nullptr, root, HINT_RESYNC);
   if (!root || !g_xdSettings.autoUpdate) return;
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  if (channel) channel->BeginOperation();
+  if (!BeginOperation()) return;
   CString errors;
   bool anyError = false;
   COpResult last = RefreshRecursive(root, errors, anyError, kOpenRefreshDepth);
-  if (channel) {
-    channel->HideProgress();
-    channel->EndOperation();
-  }
+  CloseProgress();
+  EndOperation();
   SendUpdateHint(document, nullptr, root, HINT_RESYNC);
   ReportRefreshErrors(last, anyError, errors);
 }
 
 void CMainFrame::ReportRefreshErrors(const COpResult& last, bool anyError, const CString& errors) {
   if (anyError && !last.Cancelled()) ReportError(kRefreshErrors, errors);
-}
-
-COpResult CMainFrame::RefreshRecursive(CFsObject* object, CString& errors, bool& anyError, int depth) {
-  if (!object || depth == 0) return COpResult(kOpOk);
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  CString name = object->GetName().Text();
-  if (channel) {
-    // Already marked busy by the caller; the mark is only made sure of.
-    channel->BeginOperation();
-    channel->ShowProgress(FormatVarText("Updating '<VAR_0>' ...", "s", (const char*)name));
-  }
-  COpResult result = object->Refresh();
-  if (result.Cancelled()) return result;
-  if (!result.Succeeded()) {
-    anyError = true;
-    errors += name + ": \n" + result.CStr() + "\n";
-  }
-  // The children the refresh has just read; a child's own refresh changes
-  // only what lies below it.
-  for (int i = 0; i < object->GetChildCount(); ++i) {
-    CFsObject* child = object->GetChildAt(i);
-    if (!(KindCapabilities(child->GetType()) & kCapRefresh)) continue;
-    result = RefreshRecursive(child, errors, anyError, depth - 1);
-    if (result.Cancelled()) break;
-  }
-  return result;
 }
 
 BOOL CMainFrame::CloseChannel() {

@@ -15,6 +15,14 @@ void CMainFrame::ReportFailure(const COpResult& result, const char* summary) {
   if (!result.Succeeded() && !result.Cancelled()) ReportError(summary, result.CStr());
 }
 
+COpResult CMainFrame::OperateOnDrive(CFsObject* drive, const char* progress, const char* failure,
+                                     const std::function<COpResult()>& operation) {
+  const KqString name = drive->GetName();
+  COpResult result = Operate(FormatVarText(progress, "s", name.CStr()), operation);
+  ReportFailure(result, FormatVarText(failure, "s", name.CStr()));
+  return result;
+}
+
 void CMainFrame::OnUpdateFormatMedia(CCmdUI* ui) { EnableForOne(ui, kCapFormat); }
 void CMainFrame::OnUpdateMountMedia(CCmdUI* ui) { EnableForOne(ui, kCapMount); }
 void CMainFrame::OnUpdateDismountMedia(CCmdUI* ui) { EnableForOne(ui, kCapDismount); }
@@ -60,10 +68,8 @@ COpResult CMainFrame::FormatMedia() {
     return result;
   }
   KqString format(CFormatMediaDlg::FormatText(dialog.m_format));
-  COpResult result = Operate(FormatVarText("Formatting : '<VAR_0>'", "s", (const char*)name),
-                             [&] { return drive->FormatMedia(volume, format); });
-  ReportFailure(result, FormatVarText("Could not format '<VAR_0>'", "s", (const char*)name));
-  return result;
+  return OperateOnDrive(drive, "Formatting : '<VAR_0>'", "Could not format '<VAR_0>'",
+                        [&] { return drive->FormatMedia(volume, format); });
 }
 
 COpResult CMainFrame::MountMedia() {
@@ -78,14 +84,10 @@ COpResult CMainFrame::MountMedia() {
     format = KqString((const char*)dialog.m_format);
     lcat = dialog.m_lcat;
   }
-  CString name = drive->GetName().Text();
-  COpResult result = Operate(FormatVarText("Mounting : '<VAR_0>'", "s", (const char*)name),
-                             [&] { return drive->LoadVolume(format, lcat); });
-  if (!result.Succeeded()) {
-    ReportFailure(result, FormatVarText("Could not mount volume on '<VAR_0>'", "s", (const char*)name));
-    return result;
-  }
-  UpdateObject(drive, FormatVarText("Could not update '<VAR_0>' after mounting.", "s", (const char*)name));
+  COpResult result = OperateOnDrive(drive, "Mounting : '<VAR_0>'", "Could not mount volume on '<VAR_0>'",
+                                    [&] { return drive->LoadVolume(format, lcat); });
+  if (result.Succeeded())
+    UpdateObject(drive, FormatVarText("Could not update '<VAR_0>' after mounting.", "s", drive->GetName().CStr()));
   return result;
 }
 
@@ -93,13 +95,9 @@ COpResult CMainFrame::DismountMedia() {
   CFsObject* drive = GetSingleSelection();
   COpResult ready = ReadyFor(drive && (KindCapabilities(drive->GetType()) & kCapDismount));
   if (!ready.Succeeded()) return ready;
-  CString name = drive->GetName().Text();
-  COpResult result = Operate(FormatVarText("Dismounting : '<VAR_0>'", "s", (const char*)name),
-                             [&] { return drive->UnloadVolume(); });
-  if (!result.Succeeded()) {
-    ReportFailure(result, FormatVarText("Could not dismount volume on '<VAR_0>'", "s", (const char*)name));
-    return result;
-  }
+  COpResult result = OperateOnDrive(drive, "Dismounting : '<VAR_0>'", "Could not dismount volume on '<VAR_0>'",
+                                    [&] { return drive->UnloadVolume(); });
+  if (!result.Succeeded()) return result;
   // The frame's own targets must not keep the files that go.
   std::vector<CFsObject*> kept;
   for (CFsObject* object : m_selection)

@@ -1,7 +1,6 @@
 // The main frame's "Se&nd to" commands: the exchange's files copied to one
 // of the preferences' folders or to a folder the user picks, over the
 // channel's FTP file copy.
-#include "xderrordlg.h"
 #include "xdframe.h"
 #include "xdmsgdlgs.h"
 #include "xdpath.h"
@@ -15,13 +14,6 @@ namespace {
 const DWORD kNoFileCopyHelp = 1046;
 
 bool FolderExists(const CString& folder) { return DirectoryExists(KqString((const char*)folder)); }
-
-// The targets' kinds all send files to the PC; false for none.
-bool AllSendable(const std::vector<CFsObject*>& targets) {
-  for (CFsObject* target : targets)
-    if (!(KindCapabilities(target->GetType()) & kCapSendTo)) return false;
-  return !targets.empty();
-}
 
 }  // namespace
 
@@ -51,17 +43,16 @@ COpResult CMainFrame::SendTo(int index) {
   if (index < 0 || index >= XdSettings::kSendToCount) return COpResult(kOpNotSupported);
   const CString folder = g_xdSettings.sendTo[index];
   std::vector<CFsObject*> targets;
-  GetSelection(targets);
-  // The menu offers only an existing folder; a key or a message may not.
-  COpResult ready = ReadyFor(AllSendable(targets) && FolderExists(folder));
+  COpResult ready = ReadyForAll(targets, kCapSendTo);
   if (!ready.Succeeded()) return ready;
+  // The menu offers only an existing folder; a key or a message may not.
+  if (!FolderExists(folder)) return COpResult(kOpNotSupported);
   return CopyToFolder(targets, folder);
 }
 
 COpResult CMainFrame::SendToAnyFolder() {
   std::vector<CFsObject*> targets;
-  GetSelection(targets);
-  COpResult ready = ReadyFor(AllSendable(targets));
+  COpResult ready = ReadyForAll(targets, kCapSendTo);
   if (!ready.Succeeded()) return ready;
   char folder[MAX_PATH] = "";
   if (!ChooseFolder(folder, "Select destination folder", this)) return COpResult(kOpCancelled);
@@ -80,40 +71,20 @@ COpResult CMainFrame::CopyToFolder(const std::vector<CFsObject*>& targets, const
         .DoModal();
     return COpResult(kOpNotSupported);
   }
-  if (!channel->BeginOperation()) return COpResult(kOpBusy);
   const CString into = folder ? folder : "";
   // "C:\" keeps its one backslash.
   const CString prefix = !into.IsEmpty() && into[into.GetLength() - 1] == '\\' ? into : into + "\\";
   const CString extension = g_xdSettings.pcExtension;
-  COpSummary summary;
-  for (CFsObject* target : targets) {
-    if (!summary.NotCancelled()) break;
-    const KqString name = target->GetName();
-    CString local = prefix + name.CStr();
+  CString progress = "Copying the file '<VAR_0>' to '<VAR_1>'";
+  ReplaceAll(progress, "<VAR_1>", (const char*)into);
+  COpSummary summary = ForEach(targets, progress, [&](CFsObject* target) {
+    CString local = prefix + target->GetName().CStr();
     if (!extension.IsEmpty()) local += "." + extension;
-    channel->ShowProgress(
-        FormatVarText("Copying the file '<VAR_0>' to '<VAR_1>'", "ss", name.CStr(), (const char*)into));
-    COpResult result =
-        FileExists(KqString((const char*)local))
-            ? COpResult(kOpNotProcessed,
-                        (const char*)FormatVarText("A file with the name '<VAR_0> already exists.", "s",
-                                                   (const char*)local))
-            : target->DownloadToPC(KqString((const char*)local));
-    summary.Add(result, name);
-  }
-  channel->HideProgress();
-  channel->EndOperation();
-  switch (summary.Outcome()) {
-    case COpSummary::kAllSucceeded:
-      return COpResult(kOpOk);
-    case COpSummary::kAllFailed:
-      ReportError("No files were successfully copied.", summary.Text().CStr());
-      break;
-    case COpSummary::kSomeFailed:
-      ReportError("Not all files were successfully copied.", summary.Text().CStr());
-      break;
-    default:
-      return COpResult(kOpCancelled);
-  }
-  return COpResult(kOpNotProcessed, summary.Text());
+    if (FileExists(KqString((const char*)local)))
+      return COpResult(kOpNotProcessed,
+                       (const char*)FormatVarText("A file with the name '<VAR_0> already exists.", "s",
+                                                  (const char*)local));
+    return target->DownloadToPC(KqString((const char*)local));
+  });
+  return Conclude(summary, "No files were successfully copied.", "Not all files were successfully copied.", nullptr);
 }

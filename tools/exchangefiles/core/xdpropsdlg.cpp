@@ -2,47 +2,25 @@
 #include "xdpropsdlg.h"
 
 #include <commctrl.h>
-#include <string.h>
 
 #include "xdfsobject.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
+#include "xdselect.h"
 
-namespace {
-
-HGLOBAL GlobalText(const std::string& text) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  if (!memory) return nullptr;
-  void* bytes = GlobalLock(memory);
-  if (!bytes) {
-    GlobalFree(memory);
-    return nullptr;
+bool PutPropertiesOnClipboard(const std::string& csv, const std::string& text) {
+  CLIPFORMAT csvFormat = WfRegisterClipboardFormat("Csv");
+  HGLOBAL plain = WfGlobalText(text.c_str());
+  HGLOBAL comma = WfGlobalText(csv.c_str());
+  if (!csvFormat || !plain || !comma) {
+    if (plain) GlobalFree(plain);
+    if (comma) GlobalFree(comma);
+    return false;
   }
-  memcpy(bytes, text.c_str(), text.size() + 1);
-  GlobalUnlock(memory);
-  return memory;
-}
-
-}  // namespace
-
-bool PutPropertiesOnClipboard(HWND owner, const std::string& csv, const std::string& text) {
-  UINT csvFormat = RegisterClipboardFormatA("Csv");
-  HGLOBAL plain = GlobalText(text);
-  HGLOBAL comma = GlobalText(csv);
-  bool put = false;
-  if (csvFormat && plain && comma && OpenClipboard(owner)) {
-    EmptyClipboard();
-    put = SetClipboardData(CF_TEXT, plain) != nullptr;
-    if (put) plain = nullptr;  // the clipboard's now
-    put = put && SetClipboardData(csvFormat, comma) != nullptr;
-    if (put) comma = nullptr;
-    // Half a copy is none.
-    if (!put) EmptyClipboard();
-    CloseClipboard();
-  }
-  if (plain) GlobalFree(plain);
-  if (comma) GlobalFree(comma);
-  return put;
+  COleDataSource source;
+  source.CacheGlobalData(CF_TEXT, plain);
+  source.CacheGlobalData(csvFormat, comma);
+  return source.SetClipboard() != FALSE;
 }
 
 // ---- CPropertiesDlg
@@ -53,8 +31,7 @@ const int CPropertiesDlg::kRowValues[kRows] = {1008, 1007, 1055, 1056, 1014, 105
                                                1032, 1013, 1058, 1061, 1065, 1067, 1069};
 
 UINT CPropertiesDlg::KindIcon(int kind) {
-  static const UINT icons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
-  return kind >= 0 && kind < kFsTypeCount ? icons[kind] : 0;
+  return kind >= 0 && kind < kFsTypeCount ? kKindIcons[kind] : 0;
 }
 
 BEGIN_MESSAGE_MAP(CPropertiesDlg, CDialog)
@@ -85,7 +62,9 @@ BOOL CPropertiesDlg::OnInitDialog() {
   ::SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
   ShowPage(0);
   CenterWindow();
-  return TRUE;
+  // The focus on Close, not on the name's text.
+  ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+  return FALSE;
 }
 
 void CPropertiesDlg::OnTabChange(NMHDR*, LRESULT* result) {
@@ -109,7 +88,7 @@ void CPropertiesDlg::ShowPage(int page) {
 void CPropertiesDlg::OnCopy() {
   std::string csv, text;
   m_properties.CopyTexts(csv, text);
-  PutPropertiesOnClipboard(m_hWnd, csv, text);
+  PutPropertiesOnClipboard(csv, text);
 }
 
 // ---- CMultiPropertiesWnd
@@ -147,6 +126,13 @@ int CMultiPropertiesWnd::OnCreate(LPCREATESTRUCT create) {
   for (int i = 0; i < m_sets->GetCount(); ++i)
     if (const CPropertySet* set = dynamic_cast<const CPropertySet*>(m_sets->GetAt(i)))
       AddRowFromText(m_list, MultiPropertiesRow(*set, names).c_str(), 0, (DWORD_PTR)i);
+  // Each column as wide as its widest text or its header.
+  for (int column = 0; column < m_list.GetColumnCount(); ++column) {
+    CString heading = m_list.GetColumnHeading(column);
+    int header = (int)m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)(const char*)heading) + 16;
+    m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
+    if (m_list.GetColumnWidth(column) < header) m_list.SetColumnWidth(column, header);
+  }
   return 0;
 }
 

@@ -27,24 +27,24 @@ using xdtest::Text;
 
 namespace {
 
-TMmlIoDrive Drive(const char* node, const char* io, const char* deviceFile, bool loaded,
-                  std::vector<std::string> files) {
-  TMmlIoDrive drive;
-  drive.spg = 0;
-  drive.node = node;
-  drive.io = io;
-  drive.deviceFile = deviceFile;
-  drive.loaded = loaded;
-  drive.files = files;
-  return drive;
-}
-
 // SPG 0: a flexible drive with two files, an empty optical drive and a
 // tape without a volume.
 TMmlEmulatorOptions Exchange(std::vector<std::string> refused = {}) {
   TMmlEmulatorOptions options = xdtest::IoGroupOptions();
-  options.ioGroup.drives = {Drive("A", "FD-1", "FDF", true, {"FDF-F1", "FDF-F2"}),
-                            Drive("B", "OD-2", "ODF", false, {}), Drive("A", "MT-1", "MTF", false, {})};
+  TMmlIoDrive flexible;
+  flexible.io = "FD-1";
+  flexible.deviceFile = "FDF";
+  flexible.files = {"FDF-F1", "FDF-F2"};
+  TMmlIoDrive optical;
+  optical.node = "B";
+  optical.io = "OD-2";
+  optical.deviceFile = "ODF";
+  optical.loaded = false;
+  TMmlIoDrive tape = optical;
+  tape.node = "A";
+  tape.io = "MT-1";
+  tape.deviceFile = "MTF";
+  options.ioGroup.drives = {flexible, optical, tape};
   options.ioGroup.refusedVerbs = refused;
   return options;
 }
@@ -101,16 +101,8 @@ class MediaCommands : public ::testing::Test {
     if (frame) frame->SetObjectUpdater(nullptr);
   }
   int Rows() { return list->GetListCtrl().GetItemCount(); }
-  HTREEITEM Node(CFsObject* object) {
-    CTreeCtrl& nodes = tree->GetTreeCtrl();
-    for (HTREEITEM node = nodes.GetRootItem(); node;) {
-      if (tree->NodeObject(node) == object) return node;
-      HTREEITEM next = nodes.GetChildItem(node);
-      for (HTREEITEM at = node; !next && at; at = nodes.GetParentItem(at)) next = nodes.GetNextSiblingItem(at);
-      node = next;
-    }
-    return nullptr;
-  }
+  // The drive's node, found from the selected one on.
+  HTREEITEM Node(CFsObject* object) { return tree->FindNode(object); }
   bool Enabled(UINT id) {
     TState state;
     state.m_nID = id;
@@ -253,6 +245,19 @@ TEST_F(MediaCommands, DismountEmptiesTheListAndTheModel) {
   EXPECT_EQ(14, frame->DismountMedia().Code()) << "not a drive";
   EXPECT_EQ(14, frame->MountMedia().Code()) << "not a drive";
   EXPECT_EQ(sent, peer.Sent().size());
+}
+
+// A dismount the user stops is not reported and keeps the drive's files.
+TEST_F(MediaCommands, StoppedDismountReportsNothing) {
+  frame->SetSelectedObject(flexible);
+  CMMLChannelSession& session = dynamic_cast<CMMLChannelSession&>(frame->GetSession());
+  // Taken by the operation's first wait.
+  session.PostMessage(WM_XD_STOP);
+  DialogAnswerer boxes({}, IDOK, "Xferdesk");
+  COpResult result = frame->DismountMedia();
+  EXPECT_GT(0, result.Code()) << result.CStr();
+  EXPECT_EQ(0u, boxes.Used()) << boxes.Texts()[0];
+  EXPECT_EQ(2, flexible->GetChildCount());
 }
 
 // The new file's display name joins file and generation; the drive is

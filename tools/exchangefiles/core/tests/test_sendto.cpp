@@ -231,7 +231,7 @@ TEST_F(SendToPc, FirstOfTwoExisting) {
   ASSERT_TRUE(Items()[2].enabled);
   std::string message, description;
   COpResult result = RunCommand([&] { return frame->SendTo(2); }, "Xferdesk", {ReadError(message, description)});
-  EXPECT_EQ(1, result.Code()) << result.CStr();
+  EXPECT_EQ(2, result.Code()) << result.CStr();
   EXPECT_EQ("Not all files were successfully copied.", message);
   EXPECT_EQ(0u, description.find("A: ")) << description;
   EXPECT_NE(std::string::npos, description.find("A file with the name '" + folder + "\\A.rex already exists."))
