@@ -82,13 +82,17 @@ class TEmulatorProcess {
                              &process) != FALSE;
   }
   ~TEmulatorProcess() {
-    if (started) {
-      TerminateProcess(process.hProcess, 0);
-      WaitForSingleObject(process.hProcess, 60000);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
+    Stop();
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  }
+  // Gone, its port closed: an exchange that cannot be reached.
+  void Stop() {
+    if (!started) return;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    started = false;
   }
   TEmulatorProcess(const TEmulatorProcess&) = delete;
   TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;
