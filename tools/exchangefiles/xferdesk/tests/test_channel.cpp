@@ -18,24 +18,11 @@ namespace {
 
 using namespace xdprogram;
 
-struct TTreeSearch {
-  DWORD process;
-  HWND found;
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-    TTreeSearch* search = (TTreeSearch*)arg;
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (lstrcmpiA(cls, WC_TREEVIEWA)) return TRUE;
-    search->found = wnd;
-    return FALSE;
-  }
-};
 // The frame's tree control; its number of nodes needs no memory of the
 // other process.
 int TreeCount(HWND frame) {
-  TTreeSearch search = {0, nullptr};
-  EnumChildWindows(frame, TTreeSearch::Visit, (LPARAM)&search);
-  return search.found ? (int)SendMessageA(search.found, TVM_GETCOUNT, 0, 0) : -1;
+  HWND tree = FrameTree(frame);
+  return tree ? (int)SendMessageA(tree, TVM_GETCOUNT, 0, 0) : -1;
 }
 
 TEST(XferdeskChannel, RecentChannelOpensRefreshesAndCloses) {

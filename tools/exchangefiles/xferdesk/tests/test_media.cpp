@@ -16,25 +16,11 @@ using namespace xdprogram;
 // "&External media" "&Dismount".
 const UINT kDismount = 32857;
 
-struct TTreeSearch {
-  HWND found;
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (lstrcmpiA(cls, WC_TREEVIEWA)) return TRUE;
-    ((TTreeSearch*)arg)->found = wnd;
-    return FALSE;
-  }
-};
-
 // The tree of the other process, its nodes' texts read through a buffer
 // in that process.
 class TRemoteTree {
  public:
-  TRemoteTree(HWND frame, DWORD process) {
-    TTreeSearch search = {nullptr};
-    EnumChildWindows(frame, TTreeSearch::Visit, (LPARAM)&search);
-    tree = search.found;
+  TRemoteTree(HWND frame, DWORD process) : tree(FrameTree(frame)) {
     other = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
     if (other) buffer = (char*)VirtualAllocEx(other, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
   }
