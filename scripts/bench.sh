@@ -33,6 +33,25 @@ case $name in
     [ -n "${TELLARC_NETNS_ENTER:-}" ] || { echo "bench: no network namespace for $name (scripts/ethnet)" >&2; exit 1; }
     : "${BENCH_REQUESTS:=0}"
     ;;
+  bench_ftptransfer)
+    # The test run's FTP server (python3-pyftpdlib), on a folder of its own.
+    ftp_dir=$build/ftp-bench
+    rm -rf "$ftp_dir"
+    mkdir -p "$ftp_dir/root"
+    ftp_python=
+    for p in python3 /usr/bin/python3; do
+      if "$p" -c 'import pyftpdlib' 2>/dev/null; then ftp_python=$p; break; fi
+    done
+    [ -n "$ftp_python" ] || { echo "bench: python3-pyftpdlib is missing: no FTP server for $name" >&2; exit 1; }
+    "$ftp_python" "$root/testing/urlpeers/ftppeer.py" "$ftp_dir/port" "$ftp_dir/root" bench 'bench-pass' </dev/null >"$ftp_dir/log" 2>&1 &
+    ftp_pid=$!
+    trap 'kill $ftp_pid 2>/dev/null; rm -rf "$ftp_dir/root"; true' EXIT
+    for _ in $(seq 300); do [ -s "$ftp_dir/port" ] && break; sleep 0.1; done
+    [ -s "$ftp_dir/port" ] || { echo "bench: the FTP server did not start" >&2; exit 1; }
+    export TELLARC_TEST_FTP_PORT=$(cat "$ftp_dir/port")
+    export TELLARC_TEST_FTP_DIR="Z:$(realpath "$ftp_dir/root" | tr / '\\')"
+    export TELLARC_TEST_FTP_LOGIN='bench:bench-pass'
+    ;;
 esac
 cd "$build/bin"
 if [ "${BENCH_REQUESTS:-1}" = 0 ]; then

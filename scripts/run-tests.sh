@@ -173,13 +173,15 @@ if command -v python3 >/dev/null; then
     if "$p" -c 'import pyftpdlib' 2>/dev/null; then ftp_python=$p; break; fi
   done
   if [ -n "$ftp_python" ]; then
-    "$ftp_python" "$root/testing/urlpeers/ftppeer.py" "$peers/ftp.port" "$peers/ftp" ann 'se@cret' </dev/null >"$peers/ftp.log" 2>&1 &
+    "$ftp_python" "$root/testing/urlpeers/ftppeer.py" "$peers/ftp.port" "$peers/ftp" ann 'se@cret' mediator 'x25-pass' </dev/null >"$peers/ftp.log" 2>&1 &
     ftp_pid=$!
     for _ in $(seq 300); do [ -s "$peers/ftp.port" ] && break; sleep 0.1; done
     if [ -s "$peers/ftp.port" ]; then
       export TELLARC_TEST_FTP_PORT=$(cat "$peers/ftp.port")
       export TELLARC_TEST_FTP_DIR="Z:$(realpath "$peers/ftp" | tr / '\\')"
       export TELLARC_TEST_FTP_LOGIN='ann:se@cret'
+      # The file tool's second login: the same folder, ".." refused at its root.
+      export TELLARC_TEST_FTP_MEDIATOR='mediator:x25-pass'
     else
       echo "test: warning: the FTP server did not start" >&2
     fi

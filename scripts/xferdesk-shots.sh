@@ -13,8 +13,10 @@
 # (xferdesk-addfields.png, xferdesk-changefield.png,
 # xferdesk-changesize.png), and the preferences on their three pages
 # (xferdesk-prefs-general.png, xferdesk-prefs-filecopy.png,
-# xferdesk-prefs-sendto.png). Builds what it needs; runs Wine as this
-# machine allows (scripts/wine-path.sh). Exits non-zero when a picture was
+# xferdesk-prefs-sendto.png), the properties dialog and the multiple
+# selection window (xferdesk-properties.png, xferdesk-multiprops.png).
+# Builds what it needs; runs Wine as this machine allows
+# (scripts/wine-path.sh). Exits non-zero when a picture was
 # not saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,5 +74,5 @@ xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
 xshots_require "$out" xferdesk splash main about console working settings filecopy createfile error \
   externalfile format definefpu transfer commandwnd addfields changefield changesize prefs-general prefs-filecopy \
-  prefs-sendto
+  prefs-sendto properties multiprops
 wineserver -k 2>/dev/null || true

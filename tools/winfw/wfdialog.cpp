@@ -202,6 +202,27 @@ void CDataExchange::Fail() {
   throw TFieldFailed();
 }
 
+RECT DlgItemClientRect(HWND dialog, int id) {
+  RECT rect = {};
+  HWND control = ::GetDlgItem(dialog, id);
+  if (!control) return rect;
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, dialog, (POINT*)&rect, 2);
+  return rect;
+}
+
+BOOL PlaceDlgItem(HWND dialog, int id, int left, int top, int right, int bottom) {
+  HWND control = ::GetDlgItem(dialog, id);
+  if (!control) return FALSE;
+  RECT now = DlgItemClientRect(dialog, id);
+  if (left != kKeepEdge) now.left = left;
+  if (top != kKeepEdge) now.top = top;
+  if (right != kKeepEdge) now.right = right;
+  if (bottom != kKeepEdge) now.bottom = bottom;
+  return ::SetWindowPos(control, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                        SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 CString WfFieldMessage(const char* text, const char* first, const char* second) {
   CString message(text);
   if (first) message.Replace("%1", first);

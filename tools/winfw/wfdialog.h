@@ -101,6 +101,17 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 // The standard texts, with %1 and %2 filled in.
 CString WfFieldMessage(const char* text, const char* first = nullptr, const char* second = nullptr);
 
+// A resizable dialog's layout, set from its OnSize: its controls' edges in
+// the dialog's client coordinates; an edge given as kKeepEdge stays where
+// it is.
+const int kKeepEdge = -0x7FFFFFFF - 1;
+// The control's rectangle in the dialog's client coordinates; empty when
+// the dialog has no such control.
+RECT DlgItemClientRect(HWND dialog, int id);
+// The control moved to the edges; FALSE when the dialog has no such
+// control.
+BOOL PlaceDlgItem(HWND dialog, int id, int left, int top, int right, int bottom);
+
 // The open and save dialogs of the system. The filter is pairs of
 // description and pattern, each ended by '|', the list ended by "||".
 class CFileDialog {

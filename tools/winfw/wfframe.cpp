@@ -150,6 +150,11 @@ CFrameWnd::~CFrameWnd() {
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
 }
 
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+  return m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+         TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
+}
+
 int CFrameWnd::OnCreate(LPCREATESTRUCT create) {
   if (CWnd::OnCreate(create) == -1) return -1;
   return OnCreateClient(create, m_creating) ? 0 : -1;

@@ -68,6 +68,8 @@ class CFrameWnd : public CWnd {
   // shows the frame when asked.
   virtual void InitialUpdateFrame(CDocument* document, BOOL visible);
   HACCEL GetAccelerators() const { return m_hAccelTable; }
+  // The frame's keys turned into its commands.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // The window that gets commands first (a view, later); this frame
   // routes to it, then to itself, then to the application.

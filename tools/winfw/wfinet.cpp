@@ -1,6 +1,8 @@
 // The internet classes over WinInet.
 #include "wfinet.h"
 
+#include <string.h>
+
 BOOL CInternetException::GetErrorMessage(char* text, UINT size) const {
   if (!text || !size) return FALSE;
   text[0] = 0;
@@ -10,9 +12,11 @@ BOOL CInternetException::GetErrorMessage(char* text, UINT size) const {
     length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, m_dwError, 0, text,
                             size, nullptr);
   // A refused login: the server's own answer says more than the code.
-  if (m_dwError == ERROR_INTERNET_EXTENDED_ERROR || !length) {
-    DWORD code = 0, left = size;
-    if (InternetGetLastResponseInfoA(&code, text, &left) && left) length = left;
+  char answer[256];
+  if ((m_dwError == ERROR_INTERNET_EXTENDED_ERROR || !length) &&
+      CInternetSession::GetLastResponse(answer, sizeof answer)) {
+    lstrcpynA(text, answer, (int)size);
+    length = (DWORD)strlen(text);
   }
   // Trailing line ends of the system's texts are not part of the message.
   while (length && (text[length - 1] == '\r' || text[length - 1] == '\n')) text[--length] = 0;
@@ -26,6 +30,18 @@ void CFtpConnection::Close() {
 
 BOOL CFtpConnection::SetCurrentDirectory(const char* directory) {
   return m_hConnection && FtpSetCurrentDirectoryA(m_hConnection, directory);
+}
+
+BOOL CFtpConnection::GetCurrentDirectory(char* text, DWORD size) const {
+  if (!text || !size) return FALSE;
+  text[0] = 0;
+  DWORD length = size;
+  if (!m_hConnection || !FtpGetCurrentDirectoryA(m_hConnection, text, &length)) {
+    text[0] = 0;
+    return FALSE;
+  }
+  text[size - 1] = 0;
+  return TRUE;
 }
 
 BOOL CFtpConnection::GetFile(const char* remote, const char* local, BOOL failIfExists, DWORD attributes, DWORD flags,
@@ -46,6 +62,19 @@ CInternetSession::CInternetSession(const char* agent, DWORD_PTR context, DWORD a
 void CInternetSession::Close() {
   if (m_hSession) InternetCloseHandle(m_hSession);
   m_hSession = nullptr;
+}
+
+BOOL CInternetSession::GetLastResponse(char* text, DWORD size) {
+  if (!text || !size) return FALSE;
+  text[0] = 0;
+  DWORD code = 0, length = size;
+  if (!InternetGetLastResponseInfoA(&code, text, &length)) {
+    // Too small a buffer: WinInet wrote nothing and asks for more.
+    text[0] = 0;
+    return FALSE;
+  }
+  text[length < size ? length : size - 1] = 0;
+  return text[0] != 0;
 }
 
 CFtpConnection* CInternetSession::GetFtpConnection(const char* server, const char* user, const char* password,

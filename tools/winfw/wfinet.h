@@ -1,6 +1,7 @@
 // The class library's internet classes over WinInet: a session, the FTP
 // connection it opens and the exception a refused connection raises. Only
-// what the tools use: connect, change directory, binary get and put.
+// what the tools use: connect, the current directory, binary get and put,
+// and the server's last answer.
 #pragma once
 
 #include <windows.h>
@@ -28,6 +29,9 @@ class CFtpConnection {
   virtual ~CFtpConnection() { Close(); }
   void Close();
   BOOL SetCurrentDirectory(const char* directory);
+  // The server's current directory into text (size bytes, NUL-terminated);
+  // FALSE when the server gave none.
+  BOOL GetCurrentDirectory(char* text, DWORD size) const;
   BOOL GetFile(const char* remote, const char* local, BOOL failIfExists = TRUE,
                DWORD attributes = FILE_ATTRIBUTE_NORMAL, DWORD flags = FTP_TRANSFER_TYPE_BINARY,
                DWORD_PTR context = 1);
@@ -48,6 +52,9 @@ class CInternetSession {
   // Status reports, when a derived class enables them (none does here).
   virtual void OnStatusCallback(DWORD_PTR context, DWORD status, void* information, DWORD length) {}
   void Close();
+  // The server's last answer on this thread (its lines as WinInet keeps
+  // them) into text, NUL-terminated; FALSE when there is none.
+  static BOOL GetLastResponse(char* text, DWORD size);
   // A new connection the caller owns; raises a CInternetException* when
   // the server cannot be reached or refuses the login.
   CFtpConnection* GetFtpConnection(const char* server, const char* user = nullptr, const char* password = nullptr,

@@ -84,8 +84,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly) {
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
   if (m_hWndMDIClient && TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
-  return m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
-         TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
+  return CFrameWnd::PreTranslateMessage(msg);
 }
 
 void CMDIFrameWnd::ShowPrompt(UINT id) {

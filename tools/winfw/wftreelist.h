@@ -46,6 +46,12 @@ int CompareTreeListTexts(const char* first, const char* second, BOOL ascending);
 // gives its position.
 int TreeListScrollPosition(int request, int position, int limit, int width, int thumb);
 
+// The header's sort mark on the column: 1 ascending, -1 descending, 0
+// none; every other column's mark goes. FALSE for a column it lacks.
+BOOL SetHeaderSortMark(HWND header, int column, int direction);
+// The column's mark as set, 0 for none or a column the header lacks.
+int GetHeaderSortMark(HWND header, int column);
+
 class CHeaderCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -55,6 +61,8 @@ class CHeaderCtrl : public CWnd {
   int InsertItem(int index, HDITEMA* item) { return (int)::SendMessageA(m_hWnd, HDM_INSERTITEMA, index, (LPARAM)item); }
   BOOL GetItem(int index, HDITEMA* item) const { return (BOOL)::SendMessageA(m_hWnd, HDM_GETITEMA, index, (LPARAM)item); }
   BOOL SetItem(int index, HDITEMA* item) { return (BOOL)::SendMessageA(m_hWnd, HDM_SETITEMA, index, (LPARAM)item); }
+  BOOL SetSortMark(int column, int direction) { return SetHeaderSortMark(m_hWnd, column, direction); }
+  int GetSortMark(int column) const { return GetHeaderSortMark(m_hWnd, column); }
 };
 
 // The header above the tree: a sort image per column (-1 or none: no

@@ -21,6 +21,7 @@
 #include "wfgrid.h"
 #include "wftree.h"
 #include "wftreelist.h"
+#include "wfsortlist.h"
 #include "wfdoc.h"
 #include "wfmdi.h"
 #include "wfole.h"

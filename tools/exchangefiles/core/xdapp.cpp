@@ -99,7 +99,7 @@ BOOL CXferdeskApp::InitInstance() {
   frame->ShowWindow(SW_SHOW);
   frame->SetWindowText(CMainFrame::kNoChannelTitle);
   frame->UpdateWindow();
-  frame->CheckPrintoutModels(m_programFolder);
+  frame->CheckModelFiles();
   if (!program.IsEmpty()) CRegWriter(HKEY_LOCAL_MACHINE).WriteString(kAppPathsKey, "", program);
   if (!channelFile.IsEmpty()) frame->OpenChannelFile(channelFile);
   return TRUE;

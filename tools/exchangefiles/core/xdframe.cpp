@@ -36,13 +36,51 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_NEW_FILE, OnNewFile)
   ON_COMMAND(ID_NEW_EXTERNAL_FILE, OnNewExternalFile)
   ON_COMMAND(ID_MEDIA_FORMAT, OnFormatMedia)
-  ON_COMMAND(ID_FPU_DEFINE, OnDefineFpu)
+  ON_COMMAND(ID_FPU_DEFINE, OnFpuDefine)
   ON_COMMAND(ID_MANUAL_TRANSFER, OnManualTransfer)
   ON_COMMAND(ID_VIEW_COMMANDWND, OnToggleCommandWnd)
   ON_COMMAND(ID_CHANGE_ADD_FIELDS, OnAddFields)
   ON_COMMAND(ID_CHANGE_FIELD, OnChangeField)
   ON_COMMAND(ID_CHANGE_SIZE, OnChangeSize)
   ON_UPDATE_COMMAND_UI(ID_NEW_FILE, OnUpdateNewFile)
+  ON_COMMAND(ID_FILE_PROPERTIES, OnProperties)
+  ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
+  ON_COMMAND(ID_EDIT_SEARCH, OnSearch)
+  ON_COMMAND(ID_COMM_CONNECT, OnConnect)
+  ON_COMMAND(ID_COMM_RELEASE, OnRelease)
+  ON_UPDATE_COMMAND_UI(ID_COMM_CONNECT, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_COMM_RELEASE, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_PREFS_CHANNEL, OnUpdateForChannel)
+  ON_UPDATE_COMMAND_UI(ID_COMM_SEND_END, OnUpdateForChannel)
+  ON_COMMAND(ID_STOP_OPERATION, OnStopOperation)
+  ON_UPDATE_COMMAND_UI(ID_STOP_OPERATION, OnUpdateStopOperation)
+  ON_COMMAND(ID_HELP_INDEX, OnHelpIndex)
+  ON_COMMAND(ID_PREFS_GENERAL, OnGeneralPreferences)
+  ON_COMMAND(ID_MEDIA_MOUNT, OnMountMedia)
+  ON_COMMAND(ID_MEDIA_DISMOUNT, OnDismountMedia)
+  ON_UPDATE_COMMAND_UI(ID_MEDIA_FORMAT, OnUpdateFormatMedia)
+  ON_UPDATE_COMMAND_UI(ID_MEDIA_MOUNT, OnUpdateMountMedia)
+  ON_UPDATE_COMMAND_UI(ID_MEDIA_DISMOUNT, OnUpdateDismountMedia)
+  ON_UPDATE_COMMAND_UI(ID_NEW_EXTERNAL_FILE, OnUpdateNewExternalFile)
+  ON_COMMAND_EX_RANGE(ID_SENDTO_FIRST, ID_SENDTO_LAST, OnSendTo)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_SENDTO_FIRST, ID_SENDTO_LAST, OnUpdateSendTo)
+  ON_COMMAND(ID_SENDTO_ANY, OnSendToAnyFolder)
+  ON_UPDATE_COMMAND_UI(ID_SENDTO_ANY, OnUpdateSendToAnyFolder)
+  ON_COMMAND(ID_SENDTO_EDIT, OnEditSendTo)
+  ON_COMMAND(ID_FILE_RENAME, OnRename)
+  ON_COMMAND(ID_PROTECTION_INSERT, OnProtectionInsert)
+  ON_COMMAND(ID_PROTECTION_REMOVE, OnProtectionRemove)
+  ON_COMMAND(ID_FPU_REMOVE, OnFpuRemove)
+  ON_COMMAND(ID_FPU_REMOVE_ALL, OnFpuRemoveAll)
+  ON_UPDATE_COMMAND_UI(ID_FILE_RENAME, OnUpdateRename)
+  ON_UPDATE_COMMAND_UI(ID_PROTECTION_INSERT, OnUpdateProtection)
+  ON_UPDATE_COMMAND_UI(ID_PROTECTION_REMOVE, OnUpdateProtection)
+  ON_UPDATE_COMMAND_UI(ID_CHANGE_ADD_FIELDS, OnUpdateFields)
+  ON_UPDATE_COMMAND_UI(ID_CHANGE_FIELD, OnUpdateFields)
+  ON_UPDATE_COMMAND_UI(ID_CHANGE_SIZE, OnUpdateSize)
+  ON_UPDATE_COMMAND_UI(ID_FPU_DEFINE, OnUpdateFpuDefine)
+  ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE_ALL, OnUpdateFpuDefine)
+  ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE, OnUpdateFpuRemove)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -155,16 +193,6 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
   if (CXferdeskDoc* document = Document())
     if (document->GetRoot()) RebuildTree(*document->GetRoot());
   return TRUE;
-}
-
-BOOL CMainFrame::CheckPrintoutModels(const char* folder) {
-  CString missing = MissingPrintoutModels(folder);
-  if (missing.IsEmpty()) return TRUE;
-  AfxMessageBox(FormatVarText("The following printout model files could not be found in '<VAR_0>':\n\n<VAR_1>"
-                              "\nThe replies of the exchange that need them cannot be read.",
-                              "ss", folder ? folder : "", (const char*)missing),
-                MB_ICONEXCLAMATION);
-  return FALSE;
 }
 
 // The activity pane shows that the exchange is answering.

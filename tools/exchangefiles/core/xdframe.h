@@ -53,9 +53,11 @@ class CMainFrame : public CFrameWnd {
   // The channel of the file, opened; FALSE, after a message, when the file
   // is not there or gives no channel, or the channel did not open.
   BOOL OpenChannelFile(const char* path);
-  // The model files missing from the folder, reported together in one
-  // message; FALSE when any is missing.
-  BOOL CheckPrintoutModels(const char* folder);
+  // The model files missing from the program's folder (or from the folder
+  // given, ending in "\"), listed together in one message, a line each;
+  // FALSE when any is missing.
+  BOOL CheckModelFiles();
+  BOOL CheckModelFiles(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
   // Made with the frame, which loads the settings, and gone with it, which
   // stores them.
@@ -130,6 +132,53 @@ class CMainFrame : public CFrameWnd {
   COpResult AddFields();
   COpResult ChangeField();
   COpResult ChangeSize();
+  // "P&roperties": the selected object's properties read from the exchange
+  // and shown, the views told of its change; 14 for none or an object
+  // without, -1 when cancelled.
+  COpResult ShowProperties();
+
+  // F3: the search dialog over the document's tree, looking in the start
+  // text first.
+  void Search();
+  // The search's start text: the single target's location when it is a
+  // container, else its parent's location; empty without one target.
+  KqString SearchStartText() const;
+  // "C&onnect" and "&Release": the channel's MML source; 4 without a
+  // channel. The result is not shown.
+  COpResult Connect();
+  COpResult Release();
+  // Whether "Tellarc Light" was last shown by its command, which alone
+  // turns it.
+  bool CommandWndShown() const { return m_commandWndShown; }
+  // "&External media" "&Mount" and "&Dismount": the selected drive's
+  // volume loaded (a tape asks its format first), then the drive read
+  // again; or unloaded, and the drive's files gone from the model and the
+  // views. 14 for another object, -1 when the tape dialog is cancelled.
+  COpResult MountMedia();
+  COpResult DismountMedia();
+  // "Se&nd to": the targets copied to send-to folder 0 to 4, or to a
+  // folder the user picks ("Any folder..."); 14 when the targets are no
+  // simple files or subfiles or the folder is no directory, -1 when the
+  // choice is cancelled.
+  COpResult SendTo(int index);
+  COpResult SendToAnyFolder();
+  // Each target downloaded to folder\name, with "." and the preferences'
+  // extension when there is one. A file already there is a failure of its
+  // own and is never overwritten; the failures are reported together.
+  COpResult CopyToFolder(const std::vector<CFsObject*>& targets, const char* folder);
+  // "Rena&me...": the new name asked for the selected file, sent, then
+  // the parent read again; 14 for another object, -1 when cancelled.
+  COpResult RenameObject();
+  // "&Protection" "&Insert" / "&Remove", "&File Process Utility"
+  // "&Remove..." and "Remove &all destinations": the change for each
+  // selected file in turn, under one busy mark; a failure code 2 with the
+  // summary's text, a stop -1 with nothing shown.
+  COpResult SetProtection(bool on);
+  COpResult RemoveFpu();
+  COpResult RemoveAllDestinations();
+  // The object is in the document's tree now; found by its address alone,
+  // so a deleted one is never read. Without a document every object is.
+  bool InModel(const CFsObject* object) const;
 
   // ---- clipboard, drag and drop and copies (xdframecopy.cpp)
   // The formats registered as the frame is made: the objects' paths, each
@@ -185,12 +234,63 @@ class CMainFrame : public CFrameWnd {
   void OnNewFile() { NewFile(); }
   void OnNewExternalFile() { NewExternalFile(); }
   void OnFormatMedia() { FormatMedia(); }
-  void OnDefineFpu() { DefineFpu(); }
+  void OnFpuDefine() { DefineFpu(); }
   void OnManualTransfer() { ManualTransfer(); }
   void OnToggleCommandWnd() { ToggleCommandWnd(); }
   void OnAddFields() { AddFields(); }
   void OnChangeField() { ChangeField(); }
   void OnChangeSize() { ChangeSize(); }
+  void OnProperties() { ShowProperties(); }
+  void OnUpdateProperties(CCmdUI* ui);
+  void OnSearch() { Search(); }
+  void OnConnect() { Connect(); }
+  void OnRelease() { Release(); }
+  void OnUpdateForChannel(CCmdUI* ui);
+  void OnStopOperation();
+  void OnUpdateStopOperation(CCmdUI* ui);
+  void OnHelpIndex();
+  void OnGeneralPreferences();
+  void OnMountMedia() { MountMedia(); }
+  void OnDismountMedia() { DismountMedia(); }
+  void OnSendTo(UINT id);
+  void OnSendToAnyFolder() { SendToAnyFolder(); }
+  void OnEditSendTo();
+  void OnUpdateFormatMedia(CCmdUI* ui);
+  void OnUpdateMountMedia(CCmdUI* ui);
+  void OnUpdateDismountMedia(CCmdUI* ui);
+  void OnUpdateNewExternalFile(CCmdUI* ui);
+  // The item's text is its folder, "Undefined" or the folder with
+  // " (Invalid path)"; only an existing folder may be chosen.
+  void OnUpdateSendTo(CCmdUI* ui);
+  void OnUpdateSendToAnyFolder(CCmdUI* ui);
+  // The error report of a failure; a cancelled result shows nothing.
+  void ReportFailure(const COpResult& result, const char* summary);
+  // The drive's operation under the progress text, its failure reported;
+  // both texts take the drive's name for <VAR_0>.
+  COpResult OperateOnDrive(CFsObject* drive, const char* progress, const char* failure,
+                           const std::function<COpResult()>& operation);
+  void OnRename() { RenameObject(); }
+  void OnProtectionInsert() { SetProtection(true); }
+  void OnProtectionRemove() { SetProtection(false); }
+  void OnFpuRemove() { RemoveFpu(); }
+  void OnFpuRemoveAll() { RemoveAllDestinations(); }
+  void OnUpdateRename(CCmdUI* ui);
+  void OnUpdateProtection(CCmdUI* ui);
+  void OnUpdateFields(CCmdUI* ui);
+  void OnUpdateSize(CCmdUI* ui);
+  void OnUpdateFpuDefine(CCmdUI* ui);
+  void OnUpdateFpuRemove(CCmdUI* ui);
+  // The selected objects when each has the bit, ready for a change; 14
+  // when none is selected or one lacks the bit, 10 while busy.
+  COpResult ReadyForAll(std::vector<CFsObject*>& targets, unsigned bit) const;
+  // The operation on each target in order under one busy mark, until one
+  // is cancelled; a target a re-read removed meanwhile is passed over.
+  COpSummary ForEach(const std::vector<CFsObject*>& targets, const char* progress,
+                     const std::function<COpResult(CFsObject*)>& operation);
+  // The summary's report: a failure report with the summary's text for
+  // all or some failed, the success box when there is a text for it.
+  COpResult Conclude(const COpSummary& summary, const char* allFailed, const char* someFailed,
+                     const char* succeeded);
   // 14 when the selection does not fit the command, 10 while the channel
   // runs an operation: one at a time.
   COpResult ReadyFor(bool fits) const;
@@ -216,6 +316,7 @@ class CMainFrame : public CFrameWnd {
   CFsObject* m_selected = nullptr;
   std::vector<CFsObject*> m_selection;
   std::unique_ptr<CCommandWnd> m_commandWnd;
+  bool m_commandWndShown = false;
   CXDTreeView* m_treeView = nullptr;
   CXDListView* m_listView = nullptr;
   CObjectUpdater m_noUpdater;

@@ -19,6 +19,19 @@ KqString Field(const unsigned char* settings, int index) {
   return KqString(text);
 }
 
+// A new empty file of a unique name in the folder of path.
+bool NewFileBeside(const char* path, char made[MAX_PATH]) {
+  char folder[MAX_PATH];
+  lstrcpynA(folder, path, sizeof folder);
+  char* slash = strrchr(folder, '\\');
+  if (char* other = strrchr(folder, '/')) slash = !slash || other > slash ? other : slash;
+  if (slash)
+    slash[1] = 0;
+  else
+    strcpy(folder, ".");
+  return GetTempFileNameA(folder, "xdf", 0, made) != 0;
+}
+
 }  // namespace
 
 CFtpTransfer::~CFtpTransfer() { Disconnect(); }
@@ -38,11 +51,7 @@ void CFtpTransfer::Disconnect() {
 
 COpResult CFtpTransfer::LastError() {
   char text[256] = "Unknown internet session error.";
-  if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) {
-    DWORD code = 0, size = sizeof text;
-    if (!InternetGetLastResponseInfoA(&code, text, &size)) text[0] = 0;
-    text[sizeof text - 1] = 0;
-  }
+  if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) CInternetSession::GetLastResponse(text, sizeof text);
   return COpResult(kOpNotProcessed, KqString(kMediator) + text);
 }
 
@@ -111,9 +120,25 @@ void CFtpTransfer::SetTransfer(const KqString& local, const KqString& remote, CO
   m_directories = directories;
 }
 
-COpResult CFtpTransfer::GoToRoot() {
-  for (int i = 0; i < kMostClimbs && m_connection && m_connection->SetCurrentDirectory(".."); ++i) {
+// Up by ".." until the server refuses (true: its answer is the last one)
+// or a climb leaves the directory as it was (false): a server may take ".."
+// at its root.
+bool CFtpTransfer::ClimbToRoot() {
+  if (!m_connection) return false;
+  char here[MAX_PATH], there[MAX_PATH];
+  bool known = m_connection->GetCurrentDirectory(here, sizeof here) != FALSE;
+  for (int i = 0; i < kMostClimbs; ++i) {
+    if (!m_connection->SetCurrentDirectory("..")) return true;
+    bool now = m_connection->GetCurrentDirectory(there, sizeof there) != FALSE;
+    if (known && now && strcmp(here, there) == 0) return false;
+    known = now;
+    if (now) strcpy(here, there);
   }
+  return false;
+}
+
+COpResult CFtpTransfer::GoToRoot() {
+  ClimbToRoot();
   return COpResult(kOpOk);
 }
 
@@ -123,8 +148,9 @@ COpResult CFtpTransfer::ChangeToPath(CObjListBase* directories) {
     const CNameRecord* directory = dynamic_cast<const CNameRecord*>(directories->GetAt(i));
     const char* name = directory && directory->m_name.Text() ? directory->m_name.Text() : "";
     if (!m_connection->SetCurrentDirectory(name)) {
-      GoToRoot();
-      return LastError();
+      // Without a refused ".." the refusal of the name itself says why.
+      COpResult refused = LastError();
+      return ClimbToRoot() ? LastError() : refused;
     }
   }
   return COpResult(kOpOk);
@@ -146,16 +172,19 @@ COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
                                  FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1))
         result = LastError();
     } else {
-      // A broken download leaves no part of the file under its name.
-      KqString part = m_local + ".part";
-      DeleteFileA(part.Text());
-      if (!m_connection->GetFile(remote, part.Text(), TRUE, FILE_ATTRIBUTE_NORMAL,
-                                 FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1)) {
+      // Into a new file of its own beside the target, then moved to its
+      // name: a broken download leaves nothing under it, and a file that
+      // came meanwhile is kept.
+      char part[MAX_PATH];
+      if (!NewFileBeside(local, part)) {
         result = LastError();
-        DeleteFileA(part.Text());
-      } else if (!MoveFileA(part.Text(), local)) {
+      } else if (!m_connection->GetFile(remote, part, FALSE, FILE_ATTRIBUTE_NORMAL,
+                                        FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1)) {
         result = LastError();
-        DeleteFileA(part.Text());
+        DeleteFileA(part);
+      } else if (!MoveFileA(part, local)) {
+        result = LastError();
+        DeleteFileA(part);
       }
     }
   }

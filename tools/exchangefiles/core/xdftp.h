@@ -61,6 +61,7 @@ class CFtpTransfer {
 
  private:
   COpResult Transfer(HWND window, bool upload);
+  bool ClimbToRoot();
 
   KqString m_local;
   KqString m_remote;

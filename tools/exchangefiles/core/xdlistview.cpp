@@ -5,13 +5,12 @@
 #include "xdhint.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
+#include "xdselect.h"
 #include "xdtext.h"
 #include "xdtreeview.h"
 
 namespace {
 
-// One icon per kind, in kind order.
-const UINT kListIcons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
 const char kSection[] = "Preferences";
 
 }  // namespace
@@ -36,8 +35,8 @@ END_MESSAGE_MAP()
 CMainFrame* CXDListView::Frame() const { return CMainFrame::FrameOf(this); }
 
 void CXDListView::OnInitialUpdate() {
-  m_small.CreateFromIcons(kListIcons, kFsTypeCount, 16);
-  m_large.CreateFromIcons(kListIcons, kFsTypeCount, 32);
+  m_small.CreateFromIcons(kKindIcons, kFsTypeCount, 16);
+  m_large.CreateFromIcons(kKindIcons, kFsTypeCount, 32);
   m_list.SetImageList(&m_small, LVSIL_SMALL);
   m_list.SetImageList(&m_large, LVSIL_NORMAL);
   SetViewMode(kDetails);

@@ -6,7 +6,10 @@
 
 CPropertySet::CPropertySet(const CFsObject& object)
     : m_location(object.GetParentPath()), m_kind(object.GetType()), m_name(object.GetName()),
-      m_type(object.GetTypeName()) {}
+      m_type(object.GetTypeName()) {
+  // The exchange above the tree's top objects has no path of its own.
+  if (!m_location.Length()) m_location = "\\";
+}
 
 bool CPropertySet::SetPageName(int page, const KqString& name) {
   if (page < 0 || page >= kPages) return false;
@@ -72,4 +75,53 @@ bool CPropertySet::FindValue(const KqString& name, KqString& value) const {
       }
     }
   return false;
+}
+
+namespace {
+
+std::string S(const KqString& text) { return text.Text() ? text.Text() : ""; }
+
+}  // namespace
+
+void CPropertySet::CopyTexts(std::string& csv, std::string& text) {
+  std::string csvNames = "Name,Location,Type,", textNames = "Name\tLocation\tType\t";
+  std::string csvValues = S(m_name) + "," + S(m_location) + "," + S(m_type) + ",";
+  std::string textValues = S(m_name) + "\t" + S(m_location) + "\t" + S(m_type) + "\t";
+  KqString name, value;
+  if (BeginEntries())
+    while (NextEntry(name, value)) {
+      csvNames += S(name) + ",";
+      textNames += S(name) + "\t";
+      csvValues += S(value) + ",";
+      textValues += S(value) + "\t";
+    }
+  csv = csvNames + "\r\n" + csvValues + "\r\n";
+  text = textNames + "\n" + textValues + "\n";
+}
+
+std::string MultiPropertiesHeader(const CObjList& sets, std::vector<KqString>& names) {
+  names.clear();
+  std::string header = "Name\tLocation\tType\t";
+  for (int i = 0; i < sets.GetCount(); ++i) {
+    CPropertySet* set = dynamic_cast<CPropertySet*>(sets.GetAt(i));
+    if (!set || !set->BeginEntries()) continue;
+    KqString name, value;
+    while (set->NextEntry(name, value)) {
+      bool known = false;
+      for (const KqString& seen : names) known = known || seen == name;
+      if (known) continue;
+      names.push_back(name);
+      header += S(name) + "\t";
+    }
+  }
+  return header;
+}
+
+std::string MultiPropertiesRow(const CPropertySet& set, const std::vector<KqString>& names) {
+  std::string row = S(set.Name()) + "\t" + S(set.Location()) + "\t" + S(set.Type()) + "\t";
+  for (const KqString& name : names) {
+    KqString value;
+    row += (set.FindValue(name, value) ? S(value) : std::string("N/A")) + "\t";
+  }
+  return row;
 }

@@ -3,12 +3,16 @@
 // named pages of name and value entries.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kqstring.h"
 #include "objlist.h"
 
 class CFsObject;
 
-class CPropertySet {
+// A list of sets (CObjList) finds a set by its object's name.
+class CPropertySet : public CData {
  public:
   static const int kPages = 5;
   explicit CPropertySet(const CFsObject& object);
@@ -35,6 +39,12 @@ class CPropertySet {
   int Kind() const { return m_kind; }
   const KqString& Name() const { return m_name; }
   const KqString& Type() const { return m_type; }
+  bool MatchesName(const KqString& name) const override { return name == m_name; }
+
+  // The copy of the set: a header line of "Name", "Location", "Type" and
+  // every entry's name, and a line of the object's values; comma-separated
+  // with CR LF ends and tab-separated with LF ends.
+  void CopyTexts(std::string& csv, std::string& text);
 
  private:
   int m_pageCount = 0;
@@ -48,3 +58,9 @@ class CPropertySet {
   KqString m_name;
   KqString m_type;
 };
+
+// The table of several sets: the header "Name\tLocation\tType\t" and each
+// entry name of the sets, once, in the order first met; names gets them.
+std::string MultiPropertiesHeader(const CObjList& sets, std::vector<KqString>& names);
+// A set's row under that header: "N/A" for a name the set has not.
+std::string MultiPropertiesRow(const CPropertySet& set, const std::vector<KqString>& names);

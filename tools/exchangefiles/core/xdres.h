@@ -11,8 +11,8 @@
 #define IDC_ABOUT_PRODUCT 1003
 #define IDC_ABOUT_SUPPORT 1004
 #define IDC_CONSOLE_TEXT 1005
-#define ID_APP_ABOUT_CMD 57664
-#define ID_VIEW_MMLCONSOLE 32801
+#define ID_APP_ABOUT_CMD 32870  // "&About Xferdesk"
+#define ID_VIEW_MMLCONSOLE 32848  // "MML &Console", Ctrl+2
 #define ID_CONSOLE_CLEAR 32802
 #define ID_NEW_FILE 32878  // "Ne&w" "&File..." (32803 is Delete)
 // Status panes: selected objects, last refresh, activity mark.
@@ -29,6 +29,13 @@
 #define ID_CHANGE_ADD_FIELDS 32875
 #define ID_CHANGE_SIZE 32876
 #define ID_CHANGE_FIELD 32877
+// "&File" "Rena&me...", "&Protection" "&Insert" and "&Remove", and the
+// "&File Process Utility" "&Remove..." and "Remove &all destinations".
+#define ID_FILE_RENAME 32872
+#define ID_PROTECTION_INSERT 32873
+#define ID_PROTECTION_REMOVE 32874
+#define ID_FPU_REMOVE 32824
+#define ID_FPU_REMOVE_ALL 32862
 // The MML console's menu.
 #define ID_CONSOLE_SAVEAS 32940
 #define ID_CONSOLE_COPY 32941
@@ -41,3 +48,25 @@
 #define IDR_CONTEXTMENU 210
 #define ID_EDIT_COPY_OBJECTS 57634
 #define ID_EDIT_PASTE_OBJECTS 57637
+// Object properties: "P&roperties" (Alt+Enter), and the multiple
+// selection window's Close and the standard Copy.
+#define ID_FILE_PROPERTIES 32814
+#define ID_MULTIPROPS_CLOSE 57602
+#define ID_MULTIPROPS_COPY 57634
+// The frame's tool and help commands, and the enabling of the channel's.
+#define ID_EDIT_SEARCH 1023          // F3
+#define ID_STOP_OPERATION 32816      // "Stop &Current operation"
+#define ID_COMM_CONNECT 32880        // "C&onnect"
+#define ID_COMM_RELEASE 32879        // "&Release"
+#define ID_PREFS_CHANNEL 32786       // "&Channel..."
+#define ID_COMM_SEND_END 32805       // "&Send \"END\" "
+#define ID_PREFS_GENERAL 32787       // "&General..."
+#define ID_HELP_INDEX 0xE142         // "&Index", F1 (the class library's)
+// "&External media" "&Mount" and "&Dismount"; "Se&nd to": the five
+// folders, any folder and the preferences' Send To page.
+#define ID_MEDIA_MOUNT 32856
+#define ID_MEDIA_DISMOUNT 32857
+#define ID_SENDTO_FIRST 32840  // to ID_SENDTO_LAST, one a folder
+#define ID_SENDTO_LAST 32844
+#define ID_SENDTO_EDIT 32845
+#define ID_SENDTO_ANY 32868

@@ -64,6 +64,8 @@ bool ValidKind(int kind) { return kind >= 0 && kind < kFsTypeCount; }
 
 }  // namespace
 
+const UINT kKindIcons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
+
 unsigned KindCapabilities(int kind) { return ValidKind(kind) ? kCapabilities[kind] : 0; }
 
 bool KindAcceptsPcFiles(int kind) { return kind == kFsVolume || kind == kFsCompositeFile; }
@@ -97,8 +99,11 @@ int CMainFrame::GetSelection(std::vector<CFsObject*>& targets) const {
   } else if (active && active == tree) {
     tree->GetTargets(targets);
   }
-  // The objects handed to the frame stand in while the panes give none.
-  if (targets.empty()) targets = m_selection;
+  // The objects handed to the frame stand in while the panes give none;
+  // those a re-read has removed since are gone.
+  if (targets.empty())
+    for (CFsObject* object : m_selection)
+      if (InModel(object)) targets.push_back(object);
   return (int)targets.size();
 }
 

@@ -25,6 +25,10 @@ enum TKindCapability : unsigned {
   kCapNewFile = 0x2000000,
 };
 
+// The icon resource of each kind, in kind order: the list's and the
+// search's.
+extern const UINT kKindIcons[kFsTypeCount];
+
 // The commands the kind accepts; 0 for a kind outside 0 to 14.
 unsigned KindCapabilities(int kind);
 // Only volumes and composite files take files dropped or pasted from the PC.

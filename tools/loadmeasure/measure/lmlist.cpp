@@ -368,11 +368,6 @@ void CActFrm::RecalcLayout() {
   m_splitter.MoveWindow(0, top, client.right, client.bottom > top ? client.bottom - top : 0);
 }
 
-BOOL CActFrm::PreTranslateMessage(MSG* msg) {
-  return m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
-         TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
-}
-
 BOOL CActFrm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (CToolBar::OnToolTipText((NMHDR*)lParam)) {
     *result = 0;

@@ -131,7 +131,6 @@ class CActFrm : public CFrameWnd, public IMeasurementListWindow, public IMeasure
 
   BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context) override;
   void InitialUpdateFrame(CDocument* document, BOOL visible) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void RecalcLayout() override;
   void UpdateToolBar() { m_toolBar.UpdateButtons(this); }
 

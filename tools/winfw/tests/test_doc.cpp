@@ -44,6 +44,11 @@ TEST(DocTemplate, LoadsFramesWithTheirDocumentAndView) {
   ASSERT_NE(nullptr, ::GetMenu(frame->m_hWnd));
   EXPECT_EQ(130u, GetMenuItemID(GetSubMenu(::GetMenu(frame->m_hWnd), 0), 0));
   EXPECT_NE(nullptr, frame->GetAccelerators());
+  // Its keys become its commands before any window of it sees them.
+  MSG key = {frame->m_hWnd, WM_KEYDOWN, VK_F5, 0x00010001};
+  EXPECT_TRUE(frame->PreTranslateMessage(&key));
+  key.wParam = VK_F6;
+  EXPECT_FALSE(frame->PreTranslateMessage(&key)) << "not a key of the table";
 
   auto* view = dynamic_cast<TDocView*>(frame->GetActiveView());
   ASSERT_NE(nullptr, view);

@@ -226,17 +226,21 @@ TEST_F(FileToolFrame, MissingPrintoutModelsAreListedInOneMessage) {
   ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
   {
     DialogAnswerer answerer({}, IDOK);
-    EXPECT_FALSE(frame.CheckPrintoutModels(folder.c_str()));
+    EXPECT_FALSE(frame.CheckModelFiles(folder.c_str()));
     std::vector<std::string> texts = answerer.Texts();
     ASSERT_EQ(1u, texts.size()) << "one message for all";
     EXPECT_NE(std::string::npos, texts[0].find(kPrintoutModels[0].file)) << texts[0];
     EXPECT_NE(std::string::npos, texts[0].find(kPrintoutModels[1].file)) << texts[0];
     EXPECT_EQ(std::string::npos, texts[0].find(kPrintoutModels[2].file)) << "present ones are not named";
+    // A line each, beginning with ".".
+    EXPECT_NE(std::string::npos, texts[0].find("The following PPM-files are missing:\r\n.file_table.ppm\r\n"
+                                               ".fms_file_data.ppm \r\n Please verify that these files"))
+        << texts[0];
   }
   for (int i = 0; i < 2; ++i) std::ofstream(folder + kPrintoutModels[i].file) << "#@PPM\n";
   {
     DialogAnswerer answerer({}, IDOK);
-    EXPECT_TRUE(frame.CheckPrintoutModels(folder.c_str()));
+    EXPECT_TRUE(frame.CheckModelFiles(folder.c_str()));
     EXPECT_TRUE(answerer.Texts().empty());
   }
   EXPECT_STREQ("", MissingPrintoutModels(folder.c_str()));

@@ -155,7 +155,8 @@ TEST_F(FsObjects, SynchronisationKeepsAddsAndRemovesChildren) {
 TEST_F(FsObjects, PropertySetPagesAndWalk) {
   CFsObject* volume = exchange.AddChildAtTail(new CFsObject("VOL1", kFsVolume, &exchange));
   CPropertySet set(*volume);
-  EXPECT_EQ(KqString(""), set.Location());
+  // At the top of the tree: the exchange above has no path.
+  EXPECT_EQ(KqString("\\"), set.Location());
   EXPECT_EQ(KqString("Volume"), set.Type());
   EXPECT_EQ(KqString("VOL1"), set.Name());
   EXPECT_FALSE(set.BeginEntries());

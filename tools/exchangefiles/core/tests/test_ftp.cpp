@@ -1,10 +1,13 @@
 // The FTP file copy object against the test command's FTP server: the
 // connection test and its refusals, one file each way byte for byte with
 // its progress, the refused directory and the download that never
-// overwrites.
+// overwrites, the climb back to the root, and no connection left behind.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <iphlpapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,37 @@ class FtpTest : public ::testing::Test {
   HWND window = nullptr;
   CFtpTransfer ftp;
 };
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The connections of this process to the server's port still established.
+int ConnectionsTo(const std::string& port) {
+  std::vector<char> table(1 << 16);
+  DWORD size = (DWORD)table.size();
+  if (GetExtendedTcpTable(table.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0) != NO_ERROR)
+    return -1;
+  const MIB_TCPTABLE_OWNER_PID* rows = (const MIB_TCPTABLE_OWNER_PID*)table.data();
+  int count = 0;
+  for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = rows->table[i];
+    if (row.dwOwningPid == GetCurrentProcessId() && row.dwState == MIB_TCP_STATE_ESTAB &&
+        ntohs((u_short)row.dwRemotePort) == atoi(port.c_str()))
+      ++count;
+  }
+  return count;
+}
 
 TEST(FtpTransfer, DisconnectOnANeverConnectedObjectDoesNothing) {
   CFtpTransfer ftp;
@@ -129,8 +163,106 @@ TEST_F(FtpTest, FailedTransfersSayWhyAndStillReportTheirEnd) {
   ftp.SetTransfer((local + "\\none.bin").c_str(), "NOTTHERE", nullptr);
   EXPECT_EQ(1, ftp.GetFile(window).Code());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((local + "\\none.bin").c_str()));
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((local + "\\none.bin.part").c_str()));
+  EXPECT_FALSE(ftp.IsConnected());
+  EXPECT_EQ(std::vector<std::string>({"kept.bin"}), FilesIn(local)) << "no part of a download is left";
+}
+
+// A second Open replaces the connection: the first one is ended, not left
+// open on the server.
+TEST_F(FtpTest, OpenAgainEndsTheConnectionItReplaces) {
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  ASSERT_EQ(0, ConnectionsTo(peer.port)) << "the connection test left none";
+  ASSERT_EQ(0, ftp.Open().Code());
+  EXPECT_EQ(1, ConnectionsTo(peer.port));
+  ASSERT_EQ(0, ftp.Open().Code());
+  EXPECT_EQ(1, ConnectionsTo(peer.port));
+  // A failed step ends its connection too.
+  CObjList missing;
+  missing.AddTail(new CNameRecord("NOSUCHDIR"));
+  ftp.SetTransfer((local + "\\y.bin").c_str(), "NOTTHERE", &missing);
+  EXPECT_EQ(1, ftp.GetFile(window).Code());
+  EXPECT_EQ(0, ConnectionsTo(peer.port));
   EXPECT_FALSE(ftp.IsConnected());
 }
+
+// This server takes ".." at its root: the climb still ends there, and the
+// refused directory's own answer is the result.
+TEST_F(FtpTest, TheClimbToTheRootEndsOnAServerThatTakesDotDotAtItsRoot) {
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\A").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\A\\B").c_str(), nullptr));
+  ASSERT_EQ(0, ftp.Open().Code());
+  CObjList path;
+  path.AddTail(new CNameRecord("A"));
+  path.AddTail(new CNameRecord("B"));
+  ASSERT_EQ(0, ftp.ChangeToPath(&path).Code());
+  EXPECT_EQ(0, ftp.GoToRoot().Code());
+  EXPECT_TRUE(ftp.EnterGroupDirectory(ravix.c_str())) << "the group directory is reached from the root";
+  ftp.GoToRoot();
+  path.AddTail(new CNameRecord("NOSUCHDIR"));
+  COpResult refused = ftp.ChangeToPath(&path);
+  EXPECT_EQ(1, refused.Code());
+  EXPECT_EQ(0, strncmp(refused.CStr(), "X25 Mediator message: \n550 ", 27)) << refused.CStr();
+  EXPECT_TRUE(ftp.EnterGroupDirectory(ravix.c_str())) << "back at the root after the refusal";
+  ftp.Disconnect();
+}
+
+// A mediator refuses ".." at its root: that refusal is the last answer.
+TEST_F(FtpTest, ARefusedDirectoryOnAMediatorEndsWithItsRefusedClimb) {
+  std::string name, pass;
+  if (!peer.FoundMediator(name, pass)) PX_SKIP_WITHOUT_PEER("no mediator login (TELLARC_TEST_FTP_MEDIATOR)");
+  unsigned char settings[400];
+  peer.SettingsOf(settings, name, ravix, pass);
+  ASSERT_EQ(0, ftp.TestConnection(settings).Code());
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\A").c_str(), nullptr));
+  CObjList path;
+  path.AddTail(new CNameRecord("A"));
+  path.AddTail(new CNameRecord("NOSUCHDIR"));
+  WriteBytes(local + "\\up.bin", "bytes");
+  ftp.SetTransfer((local + "\\up.bin").c_str(), "FILE1", &path);
+  COpResult refused = ftp.PutFile(window);
+  EXPECT_EQ(1, refused.Code());
+  EXPECT_EQ(0, strncmp(refused.CStr(), "X25 Mediator message: \n550 Already at the root of the mediator.", 64))
+      << refused.CStr();
+  EXPECT_EQ(std::vector<WPARAM>({1, 3}), Progress());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Remote("\\A\\FILE1").c_str()));
+}
+
+// A file of the user's beside the download, of the name a partial file
+// could take, is kept whatever the download does.
+TEST_F(FtpTest, ADownloadTouchesNoOtherFileOfTheFolder) {
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  WriteBytes(local + "\\none.bin.part", "the user's");
+  WriteBytes(local + "\\got.bin.part", "the user's too");
+  ftp.SetTransfer((local + "\\none.bin").c_str(), "NOTTHERE", nullptr);
+  EXPECT_EQ(1, ftp.GetFile(window).Code());
+  WriteBytes(Remote("\\THERE"), "remote");
+  ftp.SetTransfer((local + "\\got.bin").c_str(), "THERE", nullptr);
+  EXPECT_EQ(0, ftp.GetFile(window).Code());
+  EXPECT_EQ("the user's", ReadFileBytes(local + "\\none.bin.part"));
+  EXPECT_EQ("the user's too", ReadFileBytes(local + "\\got.bin.part"));
+  EXPECT_EQ(std::vector<std::string>({"got.bin", "got.bin.part", "none.bin.part"}), FilesIn(local));
+}
+
+// Several megabytes each way, byte for byte, under the names a copy to the
+// PC gives: with the extension "rex" and without one.
+class FtpLargeCopies : public FtpTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FtpLargeCopies, UpAndDownByteForByte) {
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  std::string bytes = Payload(6 * 1024 * 1024 + 17);
+  WriteBytes(local + "\\source.bin", bytes);
+  ftp.SetTransfer((local + "\\source.bin").c_str(), "BIGFILE", nullptr);
+  ASSERT_EQ(0, ftp.PutFile(window).Code());
+  EXPECT_TRUE(bytes == ReadFileBytes(Remote("\\BIGFILE"))) << "the upload differs";
+  std::string target = local + "\\" + GetParam();
+  ftp.SetTransfer(target.c_str(), "BIGFILE", nullptr);
+  COpResult down = ftp.GetFile(window);
+  ASSERT_EQ(0, down.Code()) << down.CStr();
+  EXPECT_TRUE(bytes == ReadFileBytes(target)) << "the download differs";
+  EXPECT_EQ(std::vector<WPARAM>({1, 2, 3, 1, 2, 3}), Progress());
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalNames, FtpLargeCopies, ::testing::Values("BIGFILE.rex", "BIGFILE"));
 
 }  // namespace

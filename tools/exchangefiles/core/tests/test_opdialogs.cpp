@@ -427,7 +427,7 @@ TEST_F(FrameCommands, DefineOverThreeFilesOneFailing) {
   EXPECT_EQ("OLDDEST", preset);
   EXPECT_EQ(2, result.Code());
   EXPECT_EQ("The destination 'DEST0123456789A' was not successfully defined for some of the files.", message);
-  EXPECT_NE(std::string::npos, description.find("NOSUCH : ")) << description;
+  EXPECT_EQ(0u, description.find("NOSUCH: \r\n")) << description;
   EXPECT_NE(std::string::npos, description.find("FILE NOT FOUND")) << description;
   EXPECT_EQ(std::string::npos, description.find("FPUA")) << description;
   EXPECT_TRUE(peer.WasSent("INFDI:FILE=FPUA,DEST=DEST0123456789A,POLL;"));
@@ -461,8 +461,11 @@ TEST_F(FrameCommands, DefineOverThreeFilesOneFailing) {
   ASSERT_EQ(1u, boxes.Texts().size());
   EXPECT_EQ("The destination 'CPSTAT' was successfully added for the selected files", boxes.Texts()[0]);
 
+  // Nothing selected: the report, no dialog.
   frame->SetSelectedObjects({});
-  EXPECT_EQ(14, frame->DefineFpu().Code()) << "nothing selected";
+  result = RunCommand([&] { return frame->DefineFpu(); }, "Xferdesk", {ReadError(message, description)});
+  EXPECT_EQ(14, result.Code());
+  EXPECT_EQ("No files selected", description);
 }
 
 TEST_F(FrameCommands, ExternalFileOnTheSelectedDrive) {
@@ -495,7 +498,7 @@ TEST_F(FrameCommands, ExternalFileOnTheSelectedDrive) {
                     },
                     ReadError(message, description)});
   EXPECT_EQ(11, result.Code()) << result.CStr();
-  EXPECT_EQ("An error has occurred while creating the file 'NEWF'.", message);
+  EXPECT_EQ("An error has occurred while creating the file 'NEWF-G1'.", message);
   EXPECT_NE(std::string::npos, description.find("FILE ALREADY EXISTS")) << description;
   EXPECT_EQ(-1, RunCommand([&] { return frame->NewExternalFile(); }, "Xferdesk - Create external file",
                         {[&] { Click(FindDialog("Xferdesk - Create external file"), IDCANCEL); }})

@@ -3,7 +3,8 @@
 // a few lines, the Working dialog during a copy and the channel sheet's two
 // pages of the file tool, the create-file dialog and the error dialog, the
 // operation dialogs, the command window, the three file field dialogs and
-// the preferences dialog on each of its three pages.
+// the preferences dialog on each of its three pages, the properties dialog
+// and the multiple selection window.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,6 +24,8 @@
 #include "xdfsfile.h"
 #include "xdframe.h"
 #include "xdprefs.h"
+#include "xdprops.h"
+#include "xdpropsdlg.h"
 #include "xdres.h"
 
 namespace {
@@ -143,6 +146,35 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
     item = TreeView_GetNextSibling(tree, item);
   }
   preferences.DestroyWindow();
+
+  // The properties of a composite file on a volume, and two files side by
+  // side in the multiple selection window.
+  CFsObject* volume = exchange.AddChildAtTail(new CFsObject("VOL1", kFsVolume, &exchange));
+  CCompositeFile* file = new CCompositeFile(volume, "RESCP1");
+  volume->AddChildAtTail(file);
+  CPropertySet* general = new CPropertySet(*file);
+  const char* rows[][2] = {{"Size", "120"}, {"RLength", "512"}, {"Blk", "8"},   {"Exp", "20"},     {"File type", "KEY"},
+                           {"NFields", "2"}, {"NUsers", "0"},    {"NKeys", "1"}, {"FClass", "CMP"}};
+  general->SetPageName(0, "General");
+  for (const auto& row : rows) general->AddEntry(0, row[0], row[1]);
+  CPropertiesDlg properties(*general, &frame);
+  ASSERT_TRUE(properties.Create(CPropertiesDlg::IDD, &frame));
+  properties.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, properties.m_hWnd, "xferdesk-properties"));
+  properties.DestroyWindow();
+  CObjList sets;
+  sets.AddTail(general);
+  CPropertySet* keyedSet = new CPropertySet(*keyed);
+  sets.AddTail(keyedSet);
+  keyedSet->SetPageName(0, "General");
+  keyedSet->AddEntry(0, "Size", "40");
+  keyedSet->AddEntry(0, "NKeys", "2");
+  CMultiPropertiesWnd* multiple = CMultiPropertiesWnd::Open(sets, &frame);
+  ASSERT_NE(nullptr, multiple);
+  multiple->MoveWindow(16, 16, 640, 180);
+  UpdateWindow(multiple->m_hWnd);
+  EXPECT_TRUE(ShotWindow(folder, multiple->m_hWnd, "xferdesk-multiprops"));
+  multiple->DestroyWindow();
   frame.DestroyWindow();
 }
 

@@ -27,6 +27,16 @@ struct TFtpPeer {
     password = login.substr(login.find(':') + 1);
     return true;
   }
+  // The second login, on the same folder, whose server refuses ".." at its
+  // root as a file transfer mediator does; false when there is none.
+  bool FoundMediator(std::string& name, std::string& pass) const {
+    const char* l = getenv("TELLARC_TEST_FTP_MEDIATOR");
+    if (!l || !strchr(l, ':')) return false;
+    std::string login = l;
+    name = login.substr(0, login.find(':'));
+    pass = login.substr(login.find(':') + 1);
+    return true;
+  }
   // A fresh Ravix directory in the served folder; its name.
   std::string NewRavix() {
     std::string dir = NewTestFolderIn(served + "\\", "io");
@@ -34,9 +44,13 @@ struct TFtpPeer {
   }
   // The 400 bytes after the enable byte.
   void Settings(unsigned char* out, const std::string& ravix, const std::string& pass) const {
+    SettingsOf(out, user, ravix, pass);
+  }
+  void SettingsOf(unsigned char* out, const std::string& login, const std::string& ravix,
+                  const std::string& pass) const {
     memset(out, 0, 400);
     strcpy((char*)out, ("127.0.0.1:" + port).c_str());
-    strcpy((char*)out + 100, user.c_str());
+    strcpy((char*)out + 100, login.c_str());
     strcpy((char*)out + 200, pass.c_str());
     strcpy((char*)out + 300, ravix.c_str());
   }

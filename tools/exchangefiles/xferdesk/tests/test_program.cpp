@@ -25,7 +25,7 @@ namespace {
 
 const DWORD kDeadline = 180000;
 const int kAboutProductId = 1003;  // a line of the about box, also the splash
-const int kAboutCommand = 57664;
+const int kAboutCommand = 32870;
 const CLSID kClsid = {0xBC7B72E4, 0xF6C0, 0x11D1, {0xB4, 0x33, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
 const char kAppPaths[] = "Software\\Norvalis\\Xferdesk\\CurrentVersion\\AppPaths";
 
@@ -41,6 +41,14 @@ BOOL CALLBACK AddStatics(HWND child, LPARAM out) {
   char cls[32] = "";
   GetClassNameA(child, cls, sizeof cls);
   if (!lstrcmpiA(cls, "Static")) *(std::string*)out += Text(child);
+  // The details dialog shows its text in a read-only edit, which keeps it
+  // apart from the window's name: asked across the process.
+  if (!lstrcmpiA(cls, "Edit")) {
+    char text[4096] = "";
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &length))
+      *(std::string*)out += text;
+  }
   return TRUE;
 }
 
@@ -176,7 +184,10 @@ void RunToFrameAndClose(const char* program, const std::string& arguments, bool*
   EXPECT_TRUE(PollUntil([&] { return !watch.SplashUp(); }, kDeadline));
   EXPECT_FALSE(watch.SplashShowedClose()) << "the splash never shows Close";
   if (splashSeen) *splashSeen = watch.SawSplash();
-  EXPECT_EQ(!modelsBeside, watch.HasBox("printout model files")) << program;
+  if (modelsBeside)
+    EXPECT_FALSE(watch.HasBox("PPM-files are missing")) << program;
+  else
+    EXPECT_TRUE(PollUntil([&] { return watch.HasBox("PPM-files are missing"); }, kDeadline)) << program;
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, started.Wait());
 }
