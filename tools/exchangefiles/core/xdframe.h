@@ -190,6 +190,8 @@ class CMainFrame : public CFrameWnd {
   // by the source in that order; FALSE when one could not be (the later
   // are skipped).
   BOOL BuildClipboardData(const std::vector<CFsObject*>& targets, COleDataSource& source) const;
+  // A view's drag of the objects, copying only; the source emptied after.
+  void DragObjects(const std::vector<CFsObject*>& objects, COleDataSource& source) const;
   // Copy and Paste ("&Copy", "&Paste") and their enabling.
   void OnCopy();
   void OnPaste();

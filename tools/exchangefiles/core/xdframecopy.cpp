@@ -113,6 +113,11 @@ BOOL CMainFrame::BuildClipboardData(const std::vector<CFsObject*>& targets, COle
   return PutTextAndCsv(csv, plain, source) && Offer(source, m_objectsFormat, objects);
 }
 
+void CMainFrame::DragObjects(const std::vector<CFsObject*>& objects, COleDataSource& source) const {
+  if (!objects.empty() && BuildClipboardData(objects, source)) source.DoDragDrop(DROPEFFECT_COPY);
+  source.Empty();
+}
+
 void CMainFrame::OnCopy() {
   std::vector<CFsObject*> targets;
   if (GetSelection(targets) == 0) {

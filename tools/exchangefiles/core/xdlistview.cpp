@@ -271,9 +271,7 @@ BOOL CXDListView::OnDrop(COleDataObject* data, DWORD, POINT point) {
 void CXDListView::BeginDrag() {
   CMainFrame* frame = Frame();
   std::vector<CFsObject*> targets;
-  if (!frame || GetTargets(targets) == 0) return;
-  if (frame->BuildClipboardData(targets, m_dragSource)) m_dragSource.DoDragDrop(DROPEFFECT_COPY);
-  m_dragSource.Empty();
+  if (frame && GetTargets(targets) > 0) frame->DragObjects(targets, m_dragSource);
 }
 
 void CXDListView::OnBeginDrag(NMHDR*, LRESULT* result) {

@@ -370,9 +370,7 @@ void CXDTreeView::BeginDrag(HTREEITEM node) {
   CFsObject* object = NodeObject(node);
   CMainFrame* frame = Frame();
   if (!object || !frame) return;
-  std::vector<CFsObject*> dragged = {object};
-  if (frame->BuildClipboardData(dragged, m_dragSource)) m_dragSource.DoDragDrop(DROPEFFECT_COPY);
-  m_dragSource.Empty();
+  frame->DragObjects({object}, m_dragSource);
 }
 
 void CXDTreeView::OnBeginDrag(NMHDR* header, LRESULT* result) {

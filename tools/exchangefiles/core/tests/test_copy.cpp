@@ -38,31 +38,20 @@ TMmlIoFile File(const char* name, const char* fileClass) {
   TMmlIoFile file;
   file.name = name;
   file.fileClass = fileClass;
-  file.spg = 0;
   file.device.clear();
   return file;
-}
-
-TMmlIoDrive Drive(const char* node, const char* io, const char* deviceFile) {
-  TMmlIoDrive drive;
-  drive.spg = 0;
-  drive.node = node;
-  drive.io = io;
-  drive.deviceFile = deviceFile;
-  drive.loaded = true;
-  return drive;
 }
 
 // VOL1 with simple files A, B and LONGNAME (8 characters) and composite
 // files C and D; a tape beside the hard drive.
 TMmlEmulatorOptions IoGroup() {
-  TMmlEmulatorOptions options;
-  options.prompt = "\x03<";
-  options.ioGroup.on = true;
+  TMmlEmulatorOptions options = xdtest::IoGroupOptions({File("A", "SPL"), File("B", "SPL"), File("LONGNAME", "SPL"),
+                                                         File("SEVEN77", "SPL"), File("C", "CMP"), File("D", "CMP")});
   options.ioGroup.volumes = {"VOL1"};
-  options.ioGroup.files = {File("A", "SPL"), File("B", "SPL"), File("LONGNAME", "SPL"), File("SEVEN77", "SPL"),
-                           File("C", "CMP"), File("D", "CMP")};
-  options.ioGroup.drives = {Drive("A", "MT-1", "MTF")};
+  TMmlIoDrive tape;
+  tape.io = "MT-1";
+  tape.deviceFile = "MTF";
+  options.ioGroup.drives = {tape};
   return options;
 }
 
