@@ -4,45 +4,16 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "xdframe.h"
 #include "xdfsobject.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
 
-namespace {
-
-HGLOBAL GlobalText(const std::string& text) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  if (!memory) return nullptr;
-  void* bytes = GlobalLock(memory);
-  if (!bytes) {
-    GlobalFree(memory);
-    return nullptr;
-  }
-  memcpy(bytes, text.c_str(), text.size() + 1);
-  GlobalUnlock(memory);
-  return memory;
-}
-
-}  // namespace
-
-bool PutPropertiesOnClipboard(HWND owner, const std::string& csv, const std::string& text) {
-  UINT csvFormat = RegisterClipboardFormatA("Csv");
-  HGLOBAL plain = GlobalText(text);
-  HGLOBAL comma = GlobalText(csv);
-  bool put = false;
-  if (csvFormat && plain && comma && OpenClipboard(owner)) {
-    EmptyClipboard();
-    put = SetClipboardData(CF_TEXT, plain) != nullptr;
-    if (put) plain = nullptr;  // the clipboard's now
-    put = put && SetClipboardData(csvFormat, comma) != nullptr;
-    if (put) comma = nullptr;
-    // Half a copy is none.
-    if (!put) EmptyClipboard();
-    CloseClipboard();
-  }
-  if (plain) GlobalFree(plain);
-  if (comma) GlobalFree(comma);
-  return put;
+// The texts offered as the frame's copy offers them, then handed to the clipboard.
+bool PutPropertiesOnClipboard(HWND, const std::string& csv, const std::string& text) {
+  COleDataSource source;
+  // Half a copy is none: nothing reaches the clipboard unless both could.
+  return PutTextAndCsv(csv.c_str(), text.c_str(), source) && source.SetClipboard();
 }
 
 // ---- CPropertiesDlg
