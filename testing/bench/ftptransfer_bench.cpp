@@ -3,7 +3,8 @@
 // binary, a download into a new file then moved to its name) against plain
 // WinInet FtpGetFile and FtpPutFile of the same file in the same directory,
 // from the FTP test server that scripts/bench.sh starts. Prints the median
-// times of five rounds and the ratios plain/tool; the goal is 0.8 or more.
+// times of five rounds and the ratios plain/tool, and those of the fastest
+// rounds; the goal is 0.8 or more.
 #include <windows.h>
 
 #include <wininet.h>
@@ -12,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,13 @@ int main() {
          mb / pd, pd / td);
   printf("upload:   tool %.3f s (%.0f MB/s), plain FtpPutFile %.3f s (%.0f MB/s), ratio %.2f\n", tu, mb / tu, pu,
          mb / pu, pu / tu);
+  // The fastest rounds, which the machine's other work disturbed least.
+  double btd = *std::min_element(toolDown.begin(), toolDown.end());
+  double bpd = *std::min_element(plainDown.begin(), plainDown.end());
+  double btu = *std::min_element(toolUp.begin(), toolUp.end());
+  double bpu = *std::min_element(plainUp.begin(), plainUp.end());
+  printf("fastest rounds: download ratio %.2f (%.3f s against %.3f s), upload ratio %.2f (%.3f s against %.3f s)\n",
+         bpd / btd, btd, bpd, bpu / btu, btu, bpu);
   printf("goal: each ratio at least 0.80; %d failed transfers\n", failures);
   return failures ? 1 : 0;
 }

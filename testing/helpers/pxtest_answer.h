@@ -75,6 +75,7 @@ public:
   struct Options {
     HWND owner;        // only boxes whose owner lies in this top-level window
     DWORD deadlineMs;  // 0: none
+    DWORD process = 0;  // the boxes of this process; 0: the answerer's own
     const char* leaveCaption = nullptr;  // boxes of this caption are left alone (a progress window)
   };
 
@@ -83,7 +84,8 @@ public:
       : DialogAnswerer(std::move(script), otherwise, onlyCaption, Options{nullptr, 0}) {}
   DialogAnswerer(std::vector<Answer> script, int otherwise, const char* onlyCaption, Options options)
       : answers(std::move(script)), fallback(otherwise), caption(onlyCaption), owner(options.owner),
-        leave(options.leaveCaption ? options.leaveCaption : ""), deadline(options.deadlineMs), asker(GetCurrentThreadId()) {
+        leave(options.leaveCaption ? options.leaveCaption : ""), deadline(options.deadlineMs),
+        asker(GetCurrentThreadId()), process(options.process ? options.process : GetCurrentProcessId()) {
     InitializeCriticalSection(&lock);
     stop = CreateEventA(0, TRUE, FALSE, 0);
     thread = CreateThread(0, 0, Main, this, 0, 0);
@@ -141,7 +143,7 @@ private:
     GetWindowThreadProcessId(wnd, &pid);
     char cls[32] = "";
     GetClassNameA(wnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770"))
+    if (pid != self->process || lstrcmpA(cls, "#32770"))
       return TRUE;
     if (self->deadline)
       self->Watch(wnd);
@@ -209,6 +211,7 @@ private:
   std::string leave;
   DWORD deadline;
   DWORD asker;
+  DWORD process;
   volatile LONG timedOut = 0;
   std::vector<std::pair<HWND, DWORD>> watched;
   std::vector<HWND> others;

@@ -201,6 +201,9 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   for (size_t i = 0; i < io.refusals.size(); ++i) {
     const TMmlRefusal& refusal = io.refusals[i];
     if (MmlUpper(refusal.verb) != verb || (refusal.times && ioRefusalsGiven[i] >= refusal.times)) continue;
+    std::string named;
+    if (!refusal.file.empty() && !(MmlParameter(parameters, "FILE", named) && named == MmlUpper(refusal.file)))
+      continue;
     ++ioRefusalsGiven[i];
     NotAccepted(refusal.fault, refusal.reason.c_str());
     return true;

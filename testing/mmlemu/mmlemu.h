@@ -197,6 +197,8 @@ struct TMmlRefusal {
   std::string reason;
   // 0: every time; else only the connection's first so many of the verb.
   int times = 0;
+  // Not empty: only the verb naming this file (FILE=).
+  std::string file;
 };
 struct TMmlLink {
   int spg = 0;

@@ -225,38 +225,15 @@ void CWinApp::OnFilePrintSetup() {
   }
 }
 
-namespace {
-
-const char kRecentSection[] = "Recent File List";
-
-}  // namespace
-
 void CWinApp::LoadStdProfileSettings(UINT maxFiles) {
-  m_maxRecentFiles = maxFiles;
-  m_recentFiles.RemoveAll();
-  for (UINT i = 1; i <= maxFiles; ++i) {
-    CString entry;
-    entry.Format("File%u", i);
-    CString path = GetProfileString(kRecentSection, entry);
-    if (!path.IsEmpty()) m_recentFiles.Add(path);
-  }
+  m_recentList.SetMaxSize((int)maxFiles);
+  m_recentList.ReadList(this);
 }
 
 void CWinApp::AddToRecentFileList(const char* path) {
-  if (!path || !*path || !m_maxRecentFiles) return;
-  for (int i = m_recentFiles.GetSize() - 1; i >= 0; --i)
-    if (m_recentFiles[i].CompareNoCase(path) == 0) m_recentFiles.RemoveAt(i);
-  m_recentFiles.InsertAt(0, CString(path));
-  if (m_recentFiles.GetSize() > (int)m_maxRecentFiles) m_recentFiles.SetSize((int)m_maxRecentFiles);
-  WriteRecentFileList();
-}
-
-void CWinApp::WriteRecentFileList() {
-  for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
-    CString entry;
-    entry.Format("File%u", i);
-    WriteProfileString(kRecentSection, entry, (int)i <= m_recentFiles.GetSize() ? (const char*)m_recentFiles[i - 1] : nullptr);
-  }
+  if (!path || !*path || !m_recentList.GetMaxSize()) return;
+  m_recentList.Add(path);
+  m_recentList.WriteList(this);
 }
 
 void CWinApp::WinHelp(DWORD_PTR data, UINT command) {

@@ -9,6 +9,7 @@
 
 #include "wfcmdline.h"
 #include "wfcoll.h"
+#include "wfrecent.h"
 #include "wfwnd.h"
 
 class CDocTemplate;
@@ -73,7 +74,7 @@ class CWinApp : public CCmdTarget {
   // "Recent File List" ("File1" ...), newest first.
   void LoadStdProfileSettings(UINT maxFiles = 4);
   virtual void AddToRecentFileList(const char* path);
-  const CStringArray& GetRecentFileList() const { return m_recentFiles; }
+  const CStringArray& GetRecentFileList() const { return m_recentList.Files(); }
 
   // Help goes to the suite's help function with this application's help
   // file; the main window owns it.
@@ -93,12 +94,10 @@ class CWinApp : public CCmdTarget {
   void OnFilePrintSetup();
 
  private:
-  void WriteRecentFileList();
   int m_exitCode = 0;
   CString m_registryKey;
   TWfArray<CDocTemplate*> m_templates;
-  CStringArray m_recentFiles;
-  UINT m_maxRecentFiles = 0;
+  CRecentFileList m_recentList{0xE110, "Recent File List", "File%d", 0};
 };
 
 CWinApp* AfxGetApp();

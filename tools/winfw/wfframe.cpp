@@ -208,17 +208,34 @@ void CFrameWnd::SetMessageText(const char* text) {
 }
 
 void CFrameWnd::RecalcLayout() {
-  if (!m_statusBar.m_hWnd) return;
-  // The status control places itself at the foot on WM_SIZE.
-  m_statusBar.SendMessage(WM_SIZE, 0, 0);
-  m_statusBar.Layout();
-  if (m_activeView && m_activeView->m_hWnd) {
-    RECT client, bar;
-    GetClientRect(&client);
-    m_statusBar.GetWindowRect(&bar);
-    client.bottom -= bar.bottom - bar.top;
-    m_activeView->MoveWindow(client);
+  bool topBar = m_topBar && m_topBar->m_hWnd;
+  if (!m_statusBar.m_hWnd && !topBar) return;
+  RECT client;
+  GetClientRect(&client);
+  if (topBar && (m_topBar->GetStyle() & WS_VISIBLE)) {
+    m_topBar->SendMessage(TB_AUTOSIZE);
+    client.top += m_topBar->Height();
   }
+  if (m_statusBar.m_hWnd) {
+    // The status control places itself at the foot on WM_SIZE.
+    m_statusBar.SendMessage(WM_SIZE, 0, 0);
+    m_statusBar.Layout();
+    RECT bar;
+    m_statusBar.GetWindowRect(&bar);
+    if (m_statusBar.GetStyle() & WS_VISIBLE) client.bottom -= bar.bottom - bar.top;
+  }
+  if (client.bottom < client.top) client.bottom = client.top;
+  HWND pane = ::GetDlgItem(m_hWnd, 0xE900);
+  if (!pane && m_activeView) pane = m_activeView->m_hWnd;
+  if (pane) ::MoveWindow(pane, client.left, client.top, client.right - client.left, client.bottom - client.top, TRUE);
+}
+
+BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (m_topBar && CToolBar::OnToolTipText((NMHDR*)lParam)) {
+    *result = 0;
+    return TRUE;
+  }
+  return CWnd::OnNotify(wParam, lParam, result);
 }
 
 void CFrameWnd::OnSize(UINT type, int, int) {
@@ -227,8 +244,9 @@ void CFrameWnd::OnSize(UINT type, int, int) {
 
 LRESULT CFrameWnd::OnInitMenuPopup(WPARAM menuHandle, LPARAM) {
   HMENU menu = (HMENU)menuHandle;
-  int count = GetMenuItemCount(menu);
-  for (int i = 0; i < count; ++i) {
+  // Counted each time: an enabling handler may put items in (a recent
+  // list's entries).
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     UINT id = GetMenuItemID(menu, i);
     if (id == 0 || id == (UINT)-1) continue;  // separators and submenus
     CCmdUI ui;
@@ -258,6 +276,7 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
     ui.m_nID = id;
     ui.DoUpdate(this, FALSE);
   }
+  if (m_topBar && m_topBar->m_hWnd && m_topBar->IsWindowVisible()) m_topBar->UpdateButtons(this);
   return 0;
 }
 

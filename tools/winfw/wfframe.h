@@ -9,6 +9,7 @@
 
 struct CCreateContext;
 class CDocument;
+class CToolBar;
 class CView;
 
 // Pane styles: a stretching pane takes the width the others leave.
@@ -81,6 +82,13 @@ class CFrameWnd : public CWnd {
   CStatusBar* GetStatusBar() { return m_statusBar.m_hWnd ? &m_statusBar : nullptr; }
   BOOL CreateStatusBar(const UINT* ids, int count);
   void SetMessageText(const char* text);
+  // A tool bar along the top (not owned): laid out above the client, its
+  // buttons enabled by their commands' handlers, its tips from their
+  // strings.
+  void SetTopBar(CToolBar* bar) { m_topBar = bar; }
+  CToolBar* GetTopBar() const { return m_topBar; }
+  // The bars at the top and the foot, the client (the child of the first
+  // pane's id, else the active view) in between; hidden bars take no room.
   virtual void RecalcLayout();
   // Menu items without any handler along the route are disabled.
   BOOL m_bAutoMenuEnable = TRUE;
@@ -93,8 +101,10 @@ class CFrameWnd : public CWnd {
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
   void OnUpdateKeyIndicator(CCmdUI* ui);
   void PostNcDestroy() override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   CStatusBar m_statusBar;
+  CToolBar* m_topBar = nullptr;
   CWnd* m_activeView = nullptr;
   HACCEL m_hAccelTable = nullptr;
   CView* m_ownView = nullptr;  // the view made from a context, destroyed with the frame

@@ -53,6 +53,19 @@ BOOL CFtpConnection::PutFile(const char* local, const char* remote, DWORD flags,
   return m_hConnection && FtpPutFileA(m_hConnection, local, remote, flags, context);
 }
 
+BOOL CFtpFileFind::FindFile(const char* name, DWORD flags) {
+  Close();
+  memset(&m_found, 0, sizeof m_found);
+  if (!m_pConnection || !(HINTERNET)*m_pConnection) return FALSE;
+  m_hFind = FtpFindFirstFileA(*m_pConnection, name, &m_found, flags, 1);
+  return m_hFind != nullptr;
+}
+
+void CFtpFileFind::Close() {
+  if (m_hFind) InternetCloseHandle(m_hFind);
+  m_hFind = nullptr;
+}
+
 CInternetSession::CInternetSession(const char* agent, DWORD_PTR context, DWORD accessType, const char* proxy,
                                    const char* bypass, DWORD flags)
     : m_context(context) {

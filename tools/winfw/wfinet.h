@@ -1,7 +1,7 @@
 // The class library's internet classes over WinInet: a session, the FTP
 // connection it opens and the exception a refused connection raises. Only
 // what the tools use: connect, the current directory, binary get and put,
-// and the server's last answer.
+// a listed file's size and the server's last answer.
 #pragma once
 
 #include <windows.h>
@@ -41,6 +41,23 @@ class CFtpConnection {
 
  private:
   HINTERNET m_hConnection;
+};
+
+// The listing of a name on an FTP connection, one search at a time: the
+// connection takes no other command while it is open.
+class CFtpFileFind {
+ public:
+  explicit CFtpFileFind(CFtpConnection* connection) : m_pConnection(connection) {}
+  virtual ~CFtpFileFind() { Close(); }
+  // The first entry the server lists for the name; FALSE when it lists none.
+  BOOL FindFile(const char* name, DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE);
+  ULONGLONG GetLength() const { return ((ULONGLONG)m_found.nFileSizeHigh << 32) | m_found.nFileSizeLow; }
+  void Close();
+
+ private:
+  CFtpConnection* m_pConnection;
+  HINTERNET m_hFind = nullptr;
+  WIN32_FIND_DATAA m_found = {};
 };
 
 class CInternetSession {

@@ -141,7 +141,6 @@ void CMDIFrameWnd::OnUpdateFrameTitle() {
 
 LRESULT CMDIFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
   CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
-  if (m_topBar && m_topBar->m_hWnd && m_topBar->IsWindowVisible()) m_topBar->UpdateButtons(this);
   OnUpdateFrameTitle();
   return 0;
 }

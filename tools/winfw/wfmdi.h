@@ -48,7 +48,6 @@ class CMDIFrameWnd : public CFrameWnd {
   CString m_idlePrompt = "Ready";
 
   // A bar the frame keeps along its top (above the client), shown or not.
-  void SetTopBar(CToolBar* bar) { m_topBar = bar; }
   void ShowControlBar(CWnd* bar, BOOL show);
   void RecalcLayout() override;
   BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly = FALSE) override;
@@ -70,7 +69,6 @@ class CMDIFrameWnd : public CFrameWnd {
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
   void ShowPrompt(UINT id);
 
-  CToolBar* m_topBar = nullptr;
 };
 
 // A child frame inside the MDI client of the main window; made on the

@@ -47,6 +47,16 @@ int CListCtrl::GetColumnCount() const {
   return header ? (int)::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) : 0;
 }
 
+CString CListCtrl::GetColumnHeading(int column) const {
+  char heading[256] = "";
+  LVCOLUMNA info = {};
+  info.mask = LVCF_TEXT;
+  info.pszText = heading;
+  info.cchTextMax = sizeof heading;
+  if (!::SendMessageA(m_hWnd, LVM_GETCOLUMNA, column, (LPARAM)&info)) return CString();
+  return CString(heading);
+}
+
 CString CListCtrl::GetItemText(int item, int subItem) const {
   // A buffer that the text fills is made larger until the whole text fits.
   for (int size = 1024;; size *= 4) {

@@ -38,6 +38,8 @@ class CListCtrl : public CWnd {
   }
   int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
   int GetColumnCount() const;
+  // The column's header text; empty for a column that is not there.
+  CString GetColumnHeading(int column) const;
   int InsertItem(const LVITEMA* item) { return (int)::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, (LPARAM)item); }
   BOOL SetItem(const LVITEMA* item) { return (BOOL)::SendMessageA(m_hWnd, LVM_SETITEMA, 0, (LPARAM)item); }
   BOOL GetItem(LVITEMA* item) const { return (BOOL)::SendMessageA(m_hWnd, LVM_GETITEMA, 0, (LPARAM)item); }

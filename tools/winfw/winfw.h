@@ -8,6 +8,7 @@
 #include "wfwnd.h"
 #include "wfcmdline.h"
 #include "wfapp.h"
+#include "wfrecent.h"
 #include "wfdialog.h"
 #include "wfquestion.h"
 #include "wfsplash.h"

@@ -18,6 +18,12 @@ const char CMainFrame::kInterrupted[] = "CONNECTION INTERRUPTED";
 namespace {
 
 const UINT kIndicators[] = {0, ID_INDICATOR_SELECTED, ID_INDICATOR_REFRESH, ID_INDICATOR_ACTIVITY};
+// Open, Close, Up one level, Copy, Paste, MML console, the four view modes
+// and Help, in the order of the bitmap's pictures.
+const UINT kToolButtons[] = {ID_CHANNEL_OPEN,       ID_CHANNEL_CLOSE,    0, ID_VIEW_UP_ONE_LEVEL, 0,
+                             ID_EDIT_COPY_OBJECTS,  ID_EDIT_PASTE_OBJECTS, 0, ID_VIEW_MMLCONSOLE, 0,
+                             ID_VIEW_LARGE_ICONS,   ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS, 0,
+                             ID_HELP_INDEX};
 
 }  // namespace
 
@@ -81,6 +87,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_FPU_DEFINE, OnUpdateFpuDefine)
   ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE_ALL, OnUpdateFpuDefine)
   ON_UPDATE_COMMAND_UI(ID_FPU_REMOVE, OnUpdateFpuRemove)
+  ON_COMMAND(ID_REFRESH, OnRefresh)
+  ON_COMMAND(ID_REFRESH_RECURSIVE, OnRecursiveRefresh)
+  ON_COMMAND(ID_NEW_SUBFILE, OnNewSubfile)
+  ON_COMMAND(ID_DELETE, OnDelete)
+  ON_COMMAND(ID_COMM_SEND_END, OnSendEnd)
+  ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateRefresh)
+  ON_UPDATE_COMMAND_UI(ID_REFRESH_RECURSIVE, OnUpdateRecursiveRefresh)
+  ON_UPDATE_COMMAND_UI(ID_NEW_SUBFILE, OnUpdateNewSubfile)
+  ON_UPDATE_COMMAND_UI(ID_DELETE, OnUpdateDelete)
   ON_MESSAGE(WM_XD_LINE, OnLine)
   ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
   ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
@@ -88,6 +103,21 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_EDIT_PASTE_OBJECTS, OnPaste)
   ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_OBJECTS, OnUpdateCopy)
   ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE_OBJECTS, OnUpdatePaste)
+  // The channel's lifecycle, the recent channels, the views and the panes.
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
+  ON_COMMAND(ID_CHANNEL_OPEN, OnOpenChannel)
+  ON_UPDATE_COMMAND_UI(ID_CHANNEL_OPEN, OnUpdateOpenChannel)
+  ON_COMMAND(ID_CHANNEL_CLOSE, OnCloseChannel)
+  ON_UPDATE_COMMAND_UI(ID_CHANNEL_CLOSE, OnUpdateCloseChannel)
+  ON_COMMAND(ID_PREFS_CHANNEL, OnChannelProperties)
+  ON_COMMAND_EX_RANGE(ID_RECENT_FIRST, ID_RECENT_LAST, OnOpenRecentEntry)
+  ON_UPDATE_COMMAND_UI(ID_RECENT_FIRST, OnUpdateRecent)
+  ON_COMMAND_EX_RANGE(ID_VIEW_LARGE_ICONS, ID_VIEW_DETAILS, OnViewMode)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_LARGE_ICONS, ID_VIEW_DETAILS, OnUpdateViewMode)
+  ON_COMMAND(ID_VIEW_UP_ONE_LEVEL, OnUpOneLevel)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_UP_ONE_LEVEL, OnUpdateUpOneLevel)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SELECTED, OnUpdateSelectedPane)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_REFRESH, OnUpdateRefreshPane)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT create) {
@@ -99,6 +129,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
   if (CFrameWnd::OnCreate(create) == -1) return -1;
   // The template's whole document string is no caption.
   SetWindowText(kNoChannelTitle);
+  if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_TOOLTIPS) ||
+      !m_toolBar.LoadToolBar(IDR_MAINFRAME) ||
+      !m_toolBar.SetButtons(kToolButtons, (int)(sizeof kToolButtons / sizeof kToolButtons[0])))
+    return -1;
+  SetTopBar(&m_toolBar);
   if (!CreateStatusBar(kIndicators, (int)(sizeof kIndicators / sizeof kIndicators[0]))) return -1;
   // The panes show what is set (nothing refreshed, nothing running yet),
   // not their ids' strings.
@@ -111,6 +146,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
   if (!m_console.CreateConsole(this)) return -1;
   if (CXferdeskApp* app = dynamic_cast<CXferdeskApp*>(AfxGetApp())) m_ownSession.SetModelFolder(app->m_programFolder);
   if (!m_session->Create(this)) return -1;
+  m_recent.ReadList();
+  RecalcLayout();
   return 0;
 }
 
@@ -135,6 +172,8 @@ void CMainFrame::OnClose() {
   if (document && document->IsModified() &&
       AfxMessageBox("The changes of this session will be lost. Close Xferdesk?", MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
+  // A channel that does not close keeps the frame.
+  if (!CloseChannel()) return;
   DestroyWindow();
 }
 
@@ -146,25 +185,6 @@ void CMainFrame::OnViewConsole() {
 void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
 
 void CMainFrame::OnUpdateNewFile(CCmdUI* ui) { EnableForOne(ui, kCapNewFile); }
-
-COpResult CMainFrame::NewFile() {
-  CFsObject* volume = GetSingleSelection();
-  COpResult ready = ReadyFor(volume && volume->GetType() == kFsVolume);
-  if (!ready.Succeeded()) return ready;
-  CCreateFileDlg dialog(volume, this);
-  if (dialog.DoModal() != IDOK) return COpResult(kOpCancelled);
-  CString name = dialog.m_file;
-  COpResult result = Operate(FormatVarText("Creating file '<VAR_0>' ...", "s", (const char*)name), [&] {
-    return volume->CreateFile(dialog.FileName(), dialog.m_template.m_recordLength, dialog.m_template.m_expansion,
-                              dialog.m_template.m_size, KqString((const char*)dialog.m_typeText),
-                              KqString((const char*)dialog.m_classText), dialog.m_template.m_blocking,
-                              KqString((const char*)dialog.m_fieldTypeText), dialog.m_fieldStart, dialog.m_fieldLength);
-  });
-  if (!result.Succeeded())
-    ReportError(FormatVarText("An error has occurred while creating the file '<VAR_0>'.", "s", (const char*)name),
-                result.CStr());
-  return result;
-}
 
 // The error of an operation: what failed, then the exchange's reason.
 void CMainFrame::ReportError(const char* summary, const char* reason) {
@@ -181,24 +201,7 @@ BOOL CMainFrame::OpenChannelFile(const char* path) {
                   MB_ICONEXCLAMATION);
     return FALSE;
   }
-  COpResult opened = m_session->OpenChannel(channel);
-  if (!opened.Succeeded()) {
-    const char* summary =
-        opened == kOpBadChannelType ? "Error when opening the channel." : "The channel could not be opened.";
-    AfxMessageBox(CString(summary) + "\n\n" + opened.CStr(), MB_ICONEXCLAMATION);
-    return FALSE;
-  }
-  SetWindowText("Xferdesk - " + m_session->GetChannelName());
-  BindCommands();
-  if (CXferdeskDoc* document = Document())
-    if (document->GetRoot()) RebuildTree(*document->GetRoot());
-  return TRUE;
-}
-
-// The activity pane shows that the exchange is answering.
-LRESULT CMainFrame::OnLine(WPARAM, LPARAM) {
-  m_statusBar.SetPaneText(3, "*");
-  return 0;
+  return OpenChannel(channel);
 }
 
 LRESULT CMainFrame::OnInterrupted(WPARAM, LPARAM) {

@@ -17,22 +17,20 @@
 #include "xdfsobject.h"
 #include "xdmmlsession.h"
 #include "xdprefs.h"
+#include "xdres.h"
+#include "xdlistview.h"
 #include "xdtreeview.h"
 
 class CXferdeskDoc;
 class CXDTreeView;
 class CXDListView;
 
-// The refresh of one object the views ask for, with the title of its
-// failure report; the program's answers 14 until the refresh commands come.
+// Who reads an object again for the views and the commands: the frame
+// itself unless a test records the requests in its place.
 class CObjectUpdater {
  public:
   virtual ~CObjectUpdater() {}
-  virtual COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
-    (void)object;
-    (void)failureTitle;
-    return kOpNotSupported;
-  }
+  virtual COpResult UpdateObject(CFsObject* object, const char* failureTitle) = 0;
 };
 
 class CMainFrame : public CFrameWnd {
@@ -58,6 +56,8 @@ class CMainFrame : public CFrameWnd {
   // FALSE when any is missing.
   BOOL CheckModelFiles();
   BOOL CheckModelFiles(const char* folder);
+  // That message, empty when no model file is missing from the folder.
+  static CString ModelFilesMessage(const char* folder);
   CMMLConsoleWnd& GetConsole() { return m_console; }
   // Made with the frame, which loads the settings, and gone with it, which
   // stores them.
@@ -91,11 +91,6 @@ class CMainFrame : public CFrameWnd {
   static CMainFrame* FrameOf(const CWnd* window);
   CXDListView* GetListView() const { return m_listView; }
   void SetPanes(CXDTreeView* tree, CXDListView* list);
-  COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
-    return m_updater->UpdateObject(object, failureTitle);
-  }
-  // Null puts the program's back; not owned.
-  void SetObjectUpdater(CObjectUpdater* updater) { m_updater = updater ? updater : &m_noUpdater; }
   // The commands' targets: the active pane's (the list's, else the tree's
   // when the list gives none); their number.
   int GetSelection(std::vector<CFsObject*>& targets) const;
@@ -108,9 +103,52 @@ class CMainFrame : public CFrameWnd {
   // The command enabled, with the number of targets returned, when every
   // target's kind has the bit, under the same conditions; else 0.
   int EnableForAll(CCmdUI* ui, unsigned bit) const;
-  // "Ne&w" "&File...": the create-file dialog for the selected volume, then
-  // the file created there; 14 for another object, -1 when cancelled.
+  // "Ne&w" "&File...": CreateFileOn for the one target, then the target
+  // read again; 14 for another object, -1 when cancelled.
   COpResult NewFile();
+
+  // ---- Operations, refresh, create and delete (xdframeops.cpp)
+  // The steps around every object operation: the channel marked busy (an
+  // earlier stop forgotten; false while an operation runs), the progress
+  // window with its text and Stop, closed, the mark cleared.
+  bool BeginOperation();
+  void ShowProgress(const char* text);
+  void CloseProgress();
+  void EndOperation();
+  // An object in progress texts: its path shortened to 35 characters, else
+  // its name.
+  static CString DisplayName(const CFsObject* object);
+  // A failure (code above 0) in the error dialog, under the summary, with
+  // the second button when it has a text; the dialog's result, 0 when
+  // nothing was shown.
+  INT_PTR ReportFailure(const char* summary, const COpResult& result, const char* second = nullptr);
+  // The object read again: the views told, or the failure shown under the
+  // title with "Retry" (which reads it again); 10, nothing done, while an
+  // operation runs.
+  COpResult UpdateObject(CFsObject* object, const char* failureTitle) {
+    return m_updater ? m_updater->UpdateObject(object, failureTitle) : ReadAgain(object, failureTitle);
+  }
+  // Null puts the frame's own back; not owned.
+  void SetObjectUpdater(CObjectUpdater* updater) { m_updater = updater; }
+  // Inside an operation its caller began: the object read, then each child
+  // that can be refreshed, depth - 1 levels down (-1 without limit); the
+  // failures added to errors as "name: \n" and the text. The last result;
+  // a stop ends the walk.
+  COpResult RefreshRecursive(CFsObject* object, CString& errors, bool& anyError, int depth);
+  // "&Refresh" (F5): each target read; code 2 with the failures' text.
+  COpResult RefreshSelected();
+  // "R&ecursive refresh" (Shift+F5): the one target and all below it.
+  COpResult RefreshSelectedTree();
+  // The create-file dialog, then the file created on the target; the new
+  // name out; 14 for a target that takes no files, -1 when cancelled.
+  COpResult CreateFileOn(CFsObject* target, CString& name);
+  // "Ne&w" "&Subfile...": a subfile of the one composite file.
+  COpResult NewSubfile();
+  // "&Delete": the targets removed after the question; their parent read
+  // again.
+  COpResult DeleteSelected();
+  // "Send "END"": the sub-command mode left.
+  COpResult SendEnd();
   // "Ne&w" "&External file...": a file on the selected media drive's
   // medium; 14 for another object, -1 when cancelled.
   COpResult NewExternalFile();
@@ -222,6 +260,27 @@ class CMainFrame : public CFrameWnd {
   // The object of the path when it may be copied onto the target; null
   // after a message box saying why not.
   CFsObject* FindCopySource(const KqString& path, CFsObject* target);
+  // The channel's lifecycle. Open: the channel opened, then the number of
+  // SPGs and the model made for it; on a failure the report, whose
+  // "Select New" lets the user pick another. The model and the channel
+  // there were stay as they were until an open succeeds.
+  // TRUE when a channel was opened, this one or one picked through
+  // "Select New".
+  BOOL OpenChannel(NCHANNEL channel);
+  void ReadSpgCount();
+  void AfterOpen();
+  // Succeeds at once without a channel; a failed close changes nothing.
+  BOOL CloseChannel();
+  // The recent entry's channel file, opened; the entry stays whatever
+  // becomes of it.
+  void OpenRecent(int index);
+  int GetSpgCount() const { return m_spgCount; }
+  CRecentFileList& GetRecentList() { return m_recent; }
+  CSplitterWnd& GetSplitter() { return m_splitter; }
+  CToolBar& GetToolBar() { return m_toolBar; }
+  BOOL DestroyWindow() override;
+  void RecalcLayout() override;
+  static const char kRefreshErrors[];
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
@@ -300,11 +359,37 @@ class CMainFrame : public CFrameWnd {
   // marked busy; 10 when it already is.
   COpResult Operate(const char* progress, const std::function<COpResult()>& operation);
   void OnUpdateNewFile(CCmdUI* ui);
+  void OnRefresh() { RefreshSelected(); }
+  void OnRecursiveRefresh() { RefreshSelectedTree(); }
+  void OnNewSubfile() { NewSubfile(); }
+  void OnDelete() { DeleteSelected(); }
+  void OnSendEnd() { SendEnd(); }
+  void OnUpdateRefresh(CCmdUI* ui);
+  void OnUpdateRecursiveRefresh(CCmdUI* ui);
+  void OnUpdateNewSubfile(CCmdUI* ui);
+  void OnUpdateDelete(CCmdUI* ui);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
   LRESULT OnInterrupted(WPARAM, LPARAM);
   LRESULT OnRemoteClosed(WPARAM, LPARAM);
   void ConnectionLost(const char* description, const char* error);
+  BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context) override;
+  void OnOpenChannel();
+  void OnCloseChannel() { CloseChannel(); }
+  void OnUpdateOpenChannel(CCmdUI* ui);
+  void OnUpdateCloseChannel(CCmdUI* ui);
+  void OnChannelProperties();
+  void OnOpenRecentEntry(UINT id) { OpenRecent((int)(id - ID_RECENT_FIRST)); }
+  void OnUpdateRecent(CCmdUI* ui);
+  void OnViewMode(UINT id);
+  void OnUpdateViewMode(CCmdUI* ui);
+  void OnUpOneLevel();
+  void OnUpdateUpOneLevel(CCmdUI* ui);
+  void OnUpdateSelectedPane(CCmdUI* ui);
+  void OnUpdateRefreshPane(CCmdUI* ui);
+  LRESULT OnIdleUpdate(WPARAM, LPARAM);
+  // The report of a refresh's failures, unless it was stopped.
+  void ReportRefreshErrors(const COpResult& last, bool anyError, const CString& errors);
   void ReportError(const char* summary, const char* reason);
 
  private:
@@ -321,8 +406,6 @@ class CMainFrame : public CFrameWnd {
   bool m_commandWndShown = false;
   CXDTreeView* m_treeView = nullptr;
   CXDListView* m_listView = nullptr;
-  CObjectUpdater m_noUpdater;
-  CObjectUpdater* m_updater = &m_noUpdater;
   bool CommandsAvailable() const;
   // Clipboard formats and the drop list (xdframecopy.cpp).
   CLIPFORMAT m_objectsFormat = WfRegisterClipboardFormat(kObjectsFormatName);
@@ -330,6 +413,19 @@ class CMainFrame : public CFrameWnd {
   std::vector<TDroppedFile> m_dropped;
   bool CanPaste(CFsObject*& target) const;
   COpResult CopyByRules(CFsObject* source, CFsObject* target, bool& begun);
+  CMMLChannelSession* Channel() const { return dynamic_cast<CMMLChannelSession*>(m_session); }
+  COpResult ReadAgain(CFsObject* object, const char* failureTitle);
+  CObjectUpdater* m_updater = nullptr;
+  // The channel's lifecycle: its SPGs, the panes, the recent channels and
+  // the tool bar.
+  int m_spgCount = 0;
+  CSplitterWnd m_splitter;
+  CRecentFileList m_recent{ID_RECENT_FIRST, "MRU", "File%d", 5, 30};
+  CToolBar m_toolBar;
+  bool m_activityMark = false;
+  std::unique_ptr<CXDTreeView> m_treePane;
+  std::unique_ptr<CXDListView> m_listPane;
+  bool CommandsIdle() const { return !m_session->IsBusy(); }
 };
 
 // The properties' copy and the frame's: the plain text offered as text and

@@ -21,19 +21,15 @@ void CMainFrame::SetSelectedObjects(const std::vector<CFsObject*>& objects) {
 
 COpResult CMainFrame::ReadyFor(bool fits) const {
   if (!fits) return kOpNotSupported;
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  return channel && channel->IsBusy() ? COpResult(kOpBusy) : COpResult(kOpOk);
+  return m_session->IsBusy() ? COpResult(kOpBusy) : COpResult(kOpOk);
 }
 
 COpResult CMainFrame::Operate(const char* progress, const std::function<COpResult()>& operation) {
-  CMMLChannelSession* channel = dynamic_cast<CMMLChannelSession*>(m_session);
-  if (channel && !channel->BeginOperation()) return COpResult(kOpBusy);
-  if (channel) channel->ShowProgress(progress);
+  if (!BeginOperation()) return COpResult(kOpBusy);
+  ShowProgress(progress);
   COpResult result = operation();
-  if (channel) {
-    channel->HideProgress();
-    channel->EndOperation();
-  }
+  CloseProgress();
+  EndOperation();
   return result;
 }
 

@@ -63,17 +63,20 @@ BOOL CMainFrame::CheckModelFiles() {
   return CheckModelFiles(ProgramFolderOf(program));
 }
 
-BOOL CMainFrame::CheckModelFiles(const char* folder) {
+CString CMainFrame::ModelFilesMessage(const char* folder) {
   CString missing = MissingPrintoutModels(folder), list;
   for (int start = 0, end; (end = missing.Find('\n', start)) >= 0; start = end + 1)
     list += (list.IsEmpty() ? "." : "\n.") + missing.Mid(start, end - start);
-  if (list.IsEmpty()) return TRUE;
-  CDetailsDlg("Xferdesk",
-              FormatVarText("The following PPM-files are missing:\n<VAR_0> \n Please verify that these files are placed "
-                            "in the same directory as the application, and that the working folder for the program is "
-                            "set to the program folder",
-                            "s", (const char*)list),
-              kModelsHelp, nullptr, this)
-      .DoModal();
+  if (list.IsEmpty()) return list;
+  return FormatVarText("The following PPM-files are missing:\n<VAR_0> \n Please verify that these files are placed in "
+                       "the same directory as the application, and that the working folder for the program is set to "
+                       "the program folder",
+                       "s", (const char*)list);
+}
+
+BOOL CMainFrame::CheckModelFiles(const char* folder) {
+  CString message = ModelFilesMessage(folder);
+  if (message.IsEmpty()) return TRUE;
+  CDetailsDlg("Xferdesk", message, kModelsHelp, nullptr, this).DoModal();
   return FALSE;
 }

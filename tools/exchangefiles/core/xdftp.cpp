@@ -19,16 +19,21 @@ KqString Field(const unsigned char* settings, int index) {
   return KqString(text);
 }
 
-// A new empty file of a unique name in the folder of path.
-bool NewFileBeside(const char* path, char made[MAX_PATH]) {
-  char folder[MAX_PATH];
-  lstrcpynA(folder, path, sizeof folder);
+// The folder of path, with its closing backslash ("." for a bare name).
+void FolderOf(const char* path, char folder[MAX_PATH]) {
+  lstrcpynA(folder, path, MAX_PATH);
   char* slash = strrchr(folder, '\\');
   if (char* other = strrchr(folder, '/')) slash = !slash || other > slash ? other : slash;
   if (slash)
     slash[1] = 0;
   else
     strcpy(folder, ".");
+}
+
+// A new empty file of a unique name in the folder of path.
+bool NewFileBeside(const char* path, char made[MAX_PATH]) {
+  char folder[MAX_PATH];
+  FolderOf(path, folder);
   return GetTempFileNameA(folder, "xdf", 0, made) != 0;
 }
 
@@ -156,6 +161,24 @@ COpResult CFtpTransfer::ChangeToPath(CObjListBase* directories) {
   return COpResult(kOpOk);
 }
 
+// A download the disk could not hold: shorter than the server lists the
+// file, and no room left for the rest. A server that lists nothing for the
+// name, or counts in other units, is taken at its word.
+bool CFtpTransfer::Whole(const char* remote, const char* part) {
+  CFtpFileFind find(m_connection);
+  if (!find.FindFile(remote)) return true;
+  ULONGLONG listed = find.GetLength();
+  find.Close();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(part, GetFileExInfoStandard, &data)) return false;
+  ULONGLONG have = ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+  if (have >= listed) return true;
+  char folder[MAX_PATH];
+  FolderOf(part, folder);
+  ULARGE_INTEGER room;
+  return GetDiskFreeSpaceExA(folder, &room, nullptr, nullptr) && room.QuadPart >= listed - have;
+}
+
 COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
   ::PostMessageA(window, WM_XD_TRANSFER, kTransferInitiating, 0);
   COpResult result = Open();
@@ -181,6 +204,10 @@ COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
       } else if (!m_connection->GetFile(remote, part, FALSE, FILE_ATTRIBUTE_NORMAL,
                                         FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1)) {
         result = LastError();
+        DeleteFileA(part);
+      } else if (!Whole(remote, part)) {
+        // The library takes a write the disk refused for one done.
+        result = COpResult(kOpNotProcessed, KqString("The file could not be written in full: ") + local);
         DeleteFileA(part);
       } else if (!MoveFileA(part, local)) {
         result = LastError();

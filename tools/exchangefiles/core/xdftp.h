@@ -62,6 +62,7 @@ class CFtpTransfer {
  private:
   COpResult Transfer(HWND window, bool upload);
   bool ClimbToRoot();
+  bool Whole(const char* remote, const char* part);
 
   KqString m_local;
   KqString m_remote;

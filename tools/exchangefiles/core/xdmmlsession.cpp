@@ -676,6 +676,13 @@ COpResult CMMLChannelSession::ShowChannelProperties() {
   return COpResult(kOpOk);
 }
 
+CString CMMLChannelSession::GetChannelFileName() {
+  char file[MAX_PATH + 1];
+  memset(file, 0, sizeof file);
+  if (m_channel) NCGetProp(m_channel, &GUID_NC_CHANNEL_ID, 1, file, MAX_PATH);
+  return file;
+}
+
 COpResult CMMLChannelSession::GetChannelIdentity(char identity[256]) {
   memset(identity, 0, 256);
   if (!m_channel) return COpResult(kOpNotHandled);

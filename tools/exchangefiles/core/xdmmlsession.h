@@ -92,9 +92,10 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   bool InSubmode();
 
   // The channel the user picks; null when cancelled.
-  NCHANNEL SelectChannel();
+  NCHANNEL SelectChannel() override;
   // The channel's sheet; its settings read again after OK, else -1.
-  COpResult ShowChannelProperties();
+  COpResult ShowChannelProperties() override;
+  CString GetChannelFileName() override;
   COpResult GetChannelIdentity(char identity[256]);
 
   // File copy over FTP on a worker thread; the names and the list go to the

@@ -22,9 +22,14 @@ BOOL CDetailsDlg::OnInitDialog() {
   ::SetWindowTextA(extra, m_extra);
   ::ShowWindow(extra, m_extra.IsEmpty() ? SW_HIDE : SW_SHOW);
   SetWindowText(m_title);
-  AppendToEdit(::GetDlgItem(m_hWnd, kText), m_text);
+  HWND edit = ::GetDlgItem(m_hWnd, kText);
+  AppendToEdit(edit, m_text);
   SetDlgItemText(IDOK, "&Close");
-  return TRUE;
+  // The message read from its start, nothing selected: the focus on Close.
+  ::SendMessageA(edit, EM_SETSEL, 0, 0);
+  ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+  ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+  return FALSE;
 }
 
 void CDetailsDlg::OnHelpButton() {

@@ -2,17 +2,17 @@
 #include "xdpropsdlg.h"
 
 #include <commctrl.h>
-#include <string.h>
 
 #include "xdframe.h"
 #include "xdfsobject.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
+#include "xdselect.h"
 
-// The texts offered as the frame's copy offers them, then handed to the clipboard.
-bool PutPropertiesOnClipboard(HWND, const std::string& csv, const std::string& text) {
+// The texts offered as the frame's copy offers them, then handed to the
+// clipboard; half a copy is none.
+bool PutPropertiesOnClipboard(const std::string& csv, const std::string& text) {
   COleDataSource source;
-  // Half a copy is none: nothing reaches the clipboard unless both could.
   return PutTextAndCsv(csv.c_str(), text.c_str(), source) && source.SetClipboard();
 }
 
@@ -24,8 +24,7 @@ const int CPropertiesDlg::kRowValues[kRows] = {1008, 1007, 1055, 1056, 1014, 105
                                                1032, 1013, 1058, 1061, 1065, 1067, 1069};
 
 UINT CPropertiesDlg::KindIcon(int kind) {
-  static const UINT icons[kFsTypeCount] = {138, 134, 132, 132, 150, 132, 153, 180, 161, 167, 198, 157, 185, 180, 132};
-  return kind >= 0 && kind < kFsTypeCount ? icons[kind] : 0;
+  return kind >= 0 && kind < kFsTypeCount ? kKindIcons[kind] : 0;
 }
 
 BEGIN_MESSAGE_MAP(CPropertiesDlg, CDialog)
@@ -56,7 +55,9 @@ BOOL CPropertiesDlg::OnInitDialog() {
   ::SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
   ShowPage(0);
   CenterWindow();
-  return TRUE;
+  // The focus on Close, not on the name's text.
+  ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
+  return FALSE;
 }
 
 void CPropertiesDlg::OnTabChange(NMHDR*, LRESULT* result) {
@@ -80,7 +81,7 @@ void CPropertiesDlg::ShowPage(int page) {
 void CPropertiesDlg::OnCopy() {
   std::string csv, text;
   m_properties.CopyTexts(csv, text);
-  PutPropertiesOnClipboard(m_hWnd, csv, text);
+  PutPropertiesOnClipboard(csv, text);
 }
 
 // ---- CMultiPropertiesWnd
@@ -118,6 +119,13 @@ int CMultiPropertiesWnd::OnCreate(LPCREATESTRUCT create) {
   for (int i = 0; i < m_sets->GetCount(); ++i)
     if (const CPropertySet* set = dynamic_cast<const CPropertySet*>(m_sets->GetAt(i)))
       AddRowFromText(m_list, MultiPropertiesRow(*set, names).c_str(), 0, (DWORD_PTR)i);
+  // Each column as wide as its widest text or its header.
+  for (int column = 0; column < m_list.GetColumnCount(); ++column) {
+    CString heading = m_list.GetColumnHeading(column);
+    int header = (int)m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, (LPARAM)(const char*)heading) + 16;
+    m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
+    if (m_list.GetColumnWidth(column) < header) m_list.SetColumnWidth(column, header);
+  }
   return 0;
 }
 

@@ -8,9 +8,10 @@
 #include "winfw.h"
 #include "xdprops.h"
 
-// The copy's two texts on the clipboard: the tab-separated one as text, the
-// comma-separated one as "Csv"; nothing is put there when either cannot be.
-bool PutPropertiesOnClipboard(HWND owner, const std::string& csv, const std::string& text);
+// The copy's two texts on the clipboard through OLE's: the tab-separated
+// one as text, the comma-separated one as "Csv"; nothing is put there when
+// either cannot be.
+bool PutPropertiesOnClipboard(const std::string& csv, const std::string& text);
 
 class CPropertiesDlg : public CDialog {
  public:

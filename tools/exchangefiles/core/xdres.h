@@ -70,3 +70,20 @@
 #define ID_SENDTO_LAST 32844
 #define ID_SENDTO_EDIT 32845
 #define ID_SENDTO_ANY 32868
+// Refresh, create, delete and the sub-command mode's end.
+#define ID_REFRESH 32808            // "&Refresh", F5
+#define ID_REFRESH_RECURSIVE 32851  // "R&ecursive refresh", Shift+F5
+#define ID_NEW_SUBFILE 32813        // "Ne&w" "&Subfile..."
+#define ID_DELETE 32803             // "&Delete", Delete
+// The channel's lifecycle: open, close, the recent channels ("Empty"
+// until one is opened), the list's view modes and Up one level. The tool
+// bar's pictures are the bitmap IDR_MAINFRAME.
+#define ID_CHANNEL_OPEN 32772       // "Open...", F9
+#define ID_CHANNEL_CLOSE 32773      // "Close"
+#define ID_RECENT_FIRST 32789
+#define ID_RECENT_LAST 32793
+#define ID_VIEW_UP_ONE_LEVEL 32818  // Backspace
+#define ID_VIEW_LARGE_ICONS 32819
+#define ID_VIEW_SMALL_ICONS 32820
+#define ID_VIEW_LIST 32821
+#define ID_VIEW_DETAILS 32822

@@ -26,4 +26,10 @@ class CMMLSession {
   virtual int GetSpgCount() const { return 0; }
   // An operation runs on the channel: no other may start.
   virtual bool IsBusy() const { return false; }
+  // The channel the user picks; null when cancelled.
+  virtual NCHANNEL SelectChannel() { return nullptr; }
+  // The open channel's sheet: 0 when the user changed its properties.
+  virtual COpResult ShowChannelProperties() { return COpResult(kOpNotHandled); }
+  // The file the open channel is stored in.
+  virtual CString GetChannelFileName() { return CString(); }
 };

@@ -326,15 +326,7 @@ void CInvtrakList::ExportText(std::string* text) {
       *text += i + 1 < shown.size() ? "\t" : "\r\n";
     }
   };
-  line([&](int column) {
-    char heading[256] = "";
-    LVCOLUMNA info = {};
-    info.mask = LVCF_TEXT;
-    info.pszText = heading;
-    info.cchTextMax = sizeof heading;
-    m_list.SendMessage(LVM_GETCOLUMNA, column, (LPARAM)&info);
-    return std::string(heading);
-  });
+  line([&](int column) { return std::string(m_list.GetColumnHeading(column)); });
   for (int row = 0, n = m_list.GetItemCount(); row < n; ++row)
     line([&](int column) { return std::string(m_list.GetItemText(row, column)); });
 }

@@ -1,7 +1,7 @@
 // The internet classes against the test command's FTP server: a refused
 // login raises the exception with the server's answer, the current
-// directory follows the changes, and a refused change leaves the server's
-// answer to read.
+// directory follows the changes, a refused change leaves the server's
+// answer to read, and a listed file gives its size.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,14 +20,16 @@ class InternetTest : public ::testing::Test {
   void SetUp() override {
     const char* p = getenv("TELLARC_TEST_FTP_PORT");
     const char* l = getenv("TELLARC_TEST_FTP_LOGIN");
-    if (!p || !l || !strchr(l, ':')) PX_SKIP_WITHOUT_PEER("no FTP server (TELLARC_TEST_FTP_PORT)");
+    const char* d = getenv("TELLARC_TEST_FTP_DIR");
+    if (!p || !l || !d || !strchr(l, ':')) PX_SKIP_WITHOUT_PEER("no FTP server (TELLARC_TEST_FTP_PORT)");
+    served = d;
     port = (INTERNET_PORT)atoi(p);
     std::string login = l;
     user = login.substr(0, login.find(':'));
     password = login.substr(login.find(':') + 1);
   }
   INTERNET_PORT port = 0;
-  std::string user, password;
+  std::string user, password, served;
   CInternetSession session{"winfw test"};
 };
 
@@ -61,6 +63,29 @@ TEST_F(InternetTest, TheCurrentDirectoryAndTheLastAnswer) {
   EXPECT_FALSE(connection->GetCurrentDirectory(here, sizeof here));
   EXPECT_STREQ("", here);
   delete connection;
+}
+
+TEST_F(InternetTest, AListedFileGivesItsSize) {
+  std::string name = "winfw-find-" + std::to_string(GetCurrentProcessId()) + ".bin";
+  FILE* file = fopen((served + "\\" + name).c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  std::string bytes(70001, 'x');
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  CFtpConnection* connection = session.GetFtpConnection("127.0.0.1", user.c_str(), password.c_str(), port);
+  ASSERT_NE(nullptr, connection);
+  {
+    CFtpFileFind find(connection);
+    ASSERT_TRUE(find.FindFile(name.c_str()));
+    EXPECT_EQ(70001u, find.GetLength());
+    find.Close();
+    EXPECT_FALSE(find.FindFile("NOSUCHFILE"));
+  }
+  // The connection takes commands again once the search is closed.
+  char here[MAX_PATH] = "";
+  EXPECT_TRUE(connection->GetCurrentDirectory(here, sizeof here));
+  delete connection;
+  DeleteFileA((served + "\\" + name).c_str());
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ TEST(ListCtrl, CallbackRows) {
   owner.list.InsertColumn(0, "A", LVCFMT_LEFT, 50);
   owner.list.InsertColumn(1, "B", LVCFMT_LEFT, 50);
   EXPECT_EQ(2, owner.list.GetColumnCount());
+  EXPECT_STREQ("B", owner.list.GetColumnHeading(1));
+  EXPECT_STREQ("", owner.list.GetColumnHeading(2)) << "no such column";
   for (int i = 0; i < 2; ++i) {
     LVITEMA item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;

@@ -57,9 +57,10 @@ TMmlEmulatorOptions Exchange() {
   TMmlEmulatorOptions options =
       xdtest::IoGroupOptions({rescp, keyed, File("PLAIN", {}, "SPL"), File("PLAINB", {}, "SPL"), fpuA, fpuB,
                               File("FPUC")});
-  // Defining FPUB holds its answer a while: a stop comes in that time.
-  options.ioGroup.slowVerb = "INFDI";
-  options.ioGroup.slowFile = "FPUB";
+  // FPUC's removal from every destination holds its answer a while: a
+  // stop comes in that time.
+  options.ioGroup.slowVerb = "INFUE";
+  options.ioGroup.slowFile = "FPUC";
   options.ioGroup.slowMs = 20000;
   return options;
 }
@@ -408,7 +409,9 @@ TEST_F(FileChanges, RemoveAllDestinationsAsksFirst) {
       static DWORD WINAPI Run(void* arg) {
         TWatch* w = (TWatch*)arg;
         for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(30)) {
+          // The success box too, should the command not ask.
           HWND box = FindWindowA("#32770", "Xferdesk");
+          if (!box) box = FindWindowA("#32770", kTitle);
           if (!box || !IsWindowVisible(box)) continue;
           DWORD pid = 0;
           GetWindowThreadProcessId(box, &pid);
@@ -433,6 +436,7 @@ TEST_F(FileChanges, RemoveAllDestinationsAsksFirst) {
     WaitForSingleObject(thread, 60000);
     CloseHandle(thread);
     EXPECT_EQ(-1, result.Code());
+    EXPECT_EQ("Xferdesk", watch.caption);
     EXPECT_EQ(confirm, watch.text);
     EXPECT_TRUE(watch.cancelDefault) << "Cancel is the default";
     EXPECT_TRUE(SentSince(before).empty());
@@ -534,42 +538,121 @@ TEST_F(FileChanges, FpuDefineAndRemove) {
   EXPECT_EQ("No files selected", description);
 }
 
-// A stop while the second of three files is defined: the third is never
-// sent and nothing is shown.
+// A stop while the second of three files leaves its destinations: the
+// third is never begun and nothing is shown.
 TEST_F(FileChanges, StopInTheLoopReportsNothing) {
   CFsObject* a = InVol1("FPUA");
   CFsObject* b = InVol1("FPUB");
   CFsObject* c = InVol1("FPUC");
-  frame->SetSelectedObjects({a, b, c});
-  const char* define = "Xferdesk - Define file to FPU";
+  frame->SetSelectedObjects({a, c, b});
+  const char* undefine = "Xferdesk - Undefine file from FPU";
   static CMMLChannelSession* target;
   static TMmlEmulator* emulator;
   target = session;
   emulator = &peer.emulator;
   struct TStop {
-    // Once the second definition is on its way.
+    // Once the second removal is on its way.
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
-      if (!xdtest::WasSent(*emulator, "INFDI:FILE=FPUB,DEST=CPSTAT,POLL;")) return;
+      if (!xdtest::WasSent(*emulator, "INFUE:FILE=FPUC;")) return;
       KillTimer(nullptr, timer);
       PostMessageA(target->m_hWnd, 1036, 0, 0);
     }
   };
   DialogAnswerer boxes({}, IDOK, "Xferdesk");
   DialogAnswerer titled({}, IDOK, kTitle);
-  UINT_PTR timer = 0;
-  COpResult result = RunCommand([&] { return frame->DefineFpu(); }, define, {[&] {
-                                  HWND d = FindDialog(define);
-                                  SetText(d, CDefineFpuDlg::kDestination, "CPSTAT");
-                                  timer = SetTimer(nullptr, 0, 50, TStop::Tick);
+  COpResult result = RunCommand([&] { return frame->RemoveFpu(); }, undefine, {[&] {
+                                  HWND d = FindDialog(undefine);
+                                  SetText(d, CInputDlg::kValue, "");
+                                  SetTimer(nullptr, 0, 50, TStop::Tick);
                                   Click(d, IDOK);
                                 }});
   EXPECT_EQ(-1, result.Code()) << result.CStr();
-  EXPECT_TRUE(peer.WasSent("INFDI:FILE=FPUA,DEST=CPSTAT,POLL;"));
-  EXPECT_FALSE(peer.WasSent("INFDI:FILE=FPUC,DEST=CPSTAT,POLL;"));
+  EXPECT_TRUE(peer.WasSent("INFUE:FILE=FPUA;"));
+  EXPECT_FALSE(peer.WasSent("INFUE:FILE=FPUB;"));
+  EXPECT_EQ("CPSTAT", Emulated("FPUB")->destination) << "the third file untouched";
+  EXPECT_EQ("Removing the definition of 'FPUC' from the FPU.",
+            std::string(session->GetWorkingDlg().GetLine(CWorkingDlg::kMain)))
+      << "the third file was not begun";
   EXPECT_TRUE(boxes.Texts().empty());
   EXPECT_TRUE(titled.Texts().empty());
   EXPECT_FALSE(session->IsBusy());
-  (void)timer;
+}
+
+// A re-read while the dialog is up removes one of the selected files
+// (the exchange no longer has it): the definition goes to the others and
+// the removed object is never touched.
+TEST_F(FileChanges, TargetsARereadRemovedArePassedOver) {
+  CFsObject* a = InVol1("FPUA");
+  CFsObject* ghost = new CCompositeFile(vol1, "GHOST");
+  vol1->AddChildAtTail(ghost);
+  CFsObject* c = InVol1("FPUC");
+  frame->SetSelectedObjects({a, ghost, c});
+  const char* define = "Xferdesk - Define file to FPU";
+  size_t before = peer.Sent().size();
+  DialogAnswerer boxes({}, IDOK, "Xferdesk");
+  DialogAnswerer titled({}, IDOK, kTitle);
+  COpResult result = RunCommand([&] { return frame->DefineFpu(); }, define, {[&] {
+                                  HWND d = FindDialog(define);
+                                  Read(vol1);
+                                  EXPECT_EQ(nullptr, vol1->FindChild("GHOST"));
+                                  SetText(d, CDefineFpuDlg::kDestination, "CPSTAT");
+                                  Click(d, IDOK);
+                                }});
+  EXPECT_EQ(0, result.Code()) << result.CStr();
+  std::vector<std::string> sent = SentSince(before);
+  EXPECT_EQ(1u, CountStarting(sent, "INFDI:FILE=FPUA,"));
+  EXPECT_EQ(1u, CountStarting(sent, "INFDI:FILE=FPUC,"));
+  EXPECT_EQ(2u, CountStarting(sent, "INFDI"));
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(1u, titled.Texts().size());
+}
+
+// The keys of the menu's texts reach the commands: F2 renames, Ctrl+D
+// defines, Ctrl+Shift+R removes the protection.
+TEST_F(FileChanges, KeysGiveTheCommands) {
+  CFsObject* plain = InVol1("PLAIN");
+  frame->SetSelectedObject(plain);
+  auto press = [&](UINT key, bool control, bool shift) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg = {frame->m_hWnd, WM_KEYDOWN, key, 0x00010001};
+    BOOL taken = frame->PreTranslateMessage(&msg);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    return taken;
+  };
+  bool renameShown = false;
+  {
+    TSteps driver([] { return FindDialog("Rename"); }, {[&] {
+                    renameShown = true;
+                    Click(FindDialog("Rename"), IDCANCEL);
+                  }});
+    EXPECT_TRUE(press(VK_F2, false, false));
+    EXPECT_EQ(1u, driver.Run());
+  }
+  EXPECT_TRUE(renameShown);
+
+  CFsObject* file = InVol1("FPUA");
+  frame->SetSelectedObject(file);
+  const char* define = "Xferdesk - Define file to FPU";
+  bool defineShown = false;
+  {
+    TSteps driver([define] { return FindDialog(define); }, {[&] {
+                    defineShown = true;
+                    Click(FindDialog(define), IDCANCEL);
+                  }});
+    EXPECT_TRUE(press('D', true, false));
+    EXPECT_EQ(1u, driver.Run());
+  }
+  EXPECT_TRUE(defineShown);
+
+  frame->SetSelectedObject(plain);
+  size_t before = peer.Sent().size();
+  EXPECT_TRUE(press('R', true, true));
+  EXPECT_EQ((std::vector<std::string>{"INPFR:FILE=PLAIN;"}), SentSince(before));
 }
 
 // Each command enabled only for the kinds the table gives it, one target

@@ -80,7 +80,7 @@ class TUpdates : public CObjectUpdater {
 class TAnswers : public DialogAnswerer {
  public:
   explicit TAnswers(std::vector<Answer> script, int otherwise = IDOK)
-      : DialogAnswerer(std::move(script), otherwise, "", Options{nullptr, 0, "Xferdesk - Working"}) {}
+      : DialogAnswerer(std::move(script), otherwise, "", Options{nullptr, 0, 0, "Xferdesk - Working"}) {}
 };
 
 const GUID kFileCopyRecord = {0x4B3B470B, 0x5D4A, 0x11D2, {0xB4, 0x5A, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};

@@ -303,6 +303,28 @@ TEST_F(FrameTools, SearchStartsAtTheSelectionsLocation) {
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
 }
 
+// With "Update" checked (hidden, so only a program sets it) each object
+// whose kind refreshes is read again before its rows; unchecked, nothing
+// is sent.
+TEST_F(FrameTools, UpdateReadsAgainBeforeListing) {
+  CSearchDlg dialog(on.doc->GetRoot(), hd->GetFullPath(), frame);
+  size_t unchecked = 0, checked = 0;
+  int rows = 0;
+  xdtest::RunModal(dialog, {[&] {
+                              size_t before = on.Sent().size();
+                              rows = dialog.Search();
+                              unchecked = on.Sent().size() - before;
+                              CheckDlgButton(dialog.m_hWnd, CSearchDlg::kUpdate, BST_CHECKED);
+                              before = on.Sent().size();
+                              EXPECT_EQ(rows, dialog.Search()) << "the same objects";
+                              checked = on.Sent().size() - before;
+                              Click(dialog.m_hWnd, CSearchDlg::kClose);
+                            }});
+  EXPECT_GE(rows, 4);
+  EXPECT_EQ(0u, unchecked);
+  EXPECT_GT(checked, 0u) << "the drive and its volumes read again";
+}
+
 TEST_F(FrameTools, ConnectAndReleaseReachTheExchange) {
   EXPECT_TRUE(Enabled(frame, ID_COMM_CONNECT));
   EXPECT_TRUE(Enabled(frame, ID_COMM_RELEASE));

@@ -167,6 +167,49 @@ TEST_F(FtpTest, FailedTransfersSayWhyAndStillReportTheirEnd) {
   EXPECT_EQ(std::vector<std::string>({"kept.bin"}), FilesIn(local)) << "no part of a download is left";
 }
 
+// No server on the port: the connection is refused before any login.
+TEST_F(FtpTest, AServerThatCannotBeReachedFailsTheTest) {
+  unsigned char settings[400];
+  peer.Settings(settings, ravix, peer.password);
+  strcpy((char*)settings, "127.0.0.1:1");
+  COpResult refused = ftp.TestConnection(settings);
+  EXPECT_EQ(1, refused.Code());
+  // The system's text for the failed connect follows.
+  EXPECT_EQ(0, strncmp(refused.CStr(), "Internet session error:\n", 24)) << refused.CStr();
+  EXPECT_GT(strlen(refused.CStr()), 24u) << refused.CStr();
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
+// A login refused when the transfer opens, and uploads the server or the PC
+// refuses: the end is still reported and the exchange's file is as it was.
+TEST_F(FtpTest, RefusedLoginsAndUploadsLeaveTheExchangesFileAsItWas) {
+  WriteBytes(Remote("\\THERE"), "the exchange's");
+  WriteBytes(local + "\\up.bin", "new bytes");
+  ASSERT_EQ(1, Test(ravix, "not-it").Code());
+  ftp.SetTransfer((local + "\\up.bin").c_str(), "THERE", nullptr);
+  COpResult login = ftp.PutFile(window);
+  EXPECT_EQ(1, login.Code());
+  EXPECT_EQ(0, strncmp(login.CStr(), "Internet session error:\n", 24)) << login.CStr();
+  EXPECT_EQ(nullptr, strstr(login.CStr(), "not-it"));
+  EXPECT_EQ(std::vector<WPARAM>({1, 3}), Progress()) << "the end follows a failed first step";
+  EXPECT_FALSE(ftp.IsConnected());
+
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  ftp.SetTransfer((local + "\\missing.bin").c_str(), "THERE", nullptr);
+  COpResult noFile = ftp.PutFile(window);
+  EXPECT_EQ(1, noFile.Code());
+  EXPECT_EQ(0, strncmp(noFile.CStr(), "X25 Mediator message: \n", 23)) << noFile.CStr();
+  EXPECT_EQ(std::vector<WPARAM>({1, 2, 3}), Progress());
+  // A directory of the name: the server refuses the file.
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\DIR").c_str(), nullptr));
+  ftp.SetTransfer((local + "\\up.bin").c_str(), "DIR", nullptr);
+  COpResult refused = ftp.PutFile(window);
+  EXPECT_EQ(1, refused.Code());
+  EXPECT_EQ(0, strncmp(refused.CStr(), "X25 Mediator message: \n5", 24)) << refused.CStr();
+  EXPECT_EQ("the exchange's", ReadFileBytes(Remote("\\THERE")));
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
 // A second Open replaces the connection: the first one is ended, not left
 // open on the server.
 TEST_F(FtpTest, OpenAgainEndsTheConnectionItReplaces) {
@@ -242,6 +285,22 @@ TEST_F(FtpTest, ADownloadTouchesNoOtherFileOfTheFolder) {
   EXPECT_EQ("the user's", ReadFileBytes(local + "\\none.bin.part"));
   EXPECT_EQ("the user's too", ReadFileBytes(local + "\\got.bin.part"));
   EXPECT_EQ(std::vector<std::string>({"got.bin", "got.bin.part", "none.bin.part"}), FilesIn(local));
+}
+
+// A download the PC's disk cannot hold fails (WinInet takes the refused
+// writes for done ones), and leaves nothing there.
+TEST_F(FtpTest, ADownloadOntoAFullDiskFailsAndLeavesNothing) {
+  TFullDisk disk("xdftp");
+  if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("no full-disk drive (TELLARC_TEST_FULLDISK)");
+  ASSERT_EQ(0, Test(ravix, peer.password).Code());
+  WriteBytes(Remote("\\BIG"), Payload(3 * 1024 * 1024));
+  ftp.SetTransfer(disk.Path("big.bin").c_str(), "BIG", nullptr);
+  COpResult down = ftp.GetFile(window);
+  EXPECT_EQ(1, down.Code()) << down.CStr();
+  EXPECT_EQ("The file could not be written in full: " + disk.Path("big.bin"), down.CStr());
+  EXPECT_EQ(std::vector<WPARAM>({1, 2, 3}), Progress());
+  EXPECT_TRUE(FilesIn(disk.Folder()).empty()) << "no part of the download is left";
+  EXPECT_FALSE(ftp.IsConnected());
 }
 
 // Several megabytes each way, byte for byte, under the names a copy to the

@@ -52,6 +52,8 @@ TEST_P(FtpChannelOpen, RunsTheConnectionTestFirst) {
     list.Set(&GUID_XD_FILE_COPY_SETTINGS, 0, record, sizeof record);
     ASSERT_TRUE(list.Write(path.c_str(), 0));
   }
+  // No automatic refresh: the boxes of the open alone.
+  tool.app.WriteProfileInt("Preferences", "AU", 0);
   ASSERT_TRUE(tool.oleUp = AfxOleInit());
   ASSERT_TRUE(xdtest::OpenProgramFrame(tool.app, tool.doc, tool.frame));
   std::vector<std::string> texts;
@@ -70,7 +72,10 @@ TEST_P(FtpChannelOpen, RunsTheConnectionTestFirst) {
     EXPECT_EQ(1, tool.emulator.ClientCount()) << c.what;
   } else {
     ASSERT_EQ(1u, texts.size()) << c.what;
-    EXPECT_NE(std::string::npos, texts[0].find(std::string("\n\n") + c.box)) << c.what << ": " << texts[0];
+    // The failure report's description, its lines ending in CR LF.
+    std::string box = c.box;
+    for (size_t at = 0; (at = box.find('\n', at)) != std::string::npos; at += 2) box.insert(at, "\r");
+    EXPECT_NE(std::string::npos, texts[0].find("Error description:" + box)) << c.what << ": " << texts[0];
     EXPECT_EQ(std::string::npos, texts[0].find(wrongPassword)) << c.what << ": the password is never shown";
     EXPECT_TRUE(tool.frame->GetSession().GetChannel() == nullptr) << c.what;
     EXPECT_EQ(0, tool.emulator.ClientCount()) << c.what << ": the exchange is not reached";

@@ -352,4 +352,33 @@ TEST_F(PcCopies, UploadIntoACompositeFileAndDownloadASubfile) {
   EXPECT_EQ("the subfile", ReadFileBytes(local + "\\s.bin"));
 }
 
+// A volume takes a PC file under its base name in upper case; a file comes
+// to the PC under the name given, with the extension "rex" or without, byte
+// for byte, and never over a file already there.
+TEST_F(PcCopies, UploadToAVolumeAndDownloadAFileWithAndWithoutAnExtension) {
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\HD").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(Remote("\\HD\\VOL1").c_str(), nullptr));
+  Refreshed(hd);
+  CFsObject* volume = Refreshed(hd->FindChild("VOL1"));
+  std::string bytes = Payload(4 * 1024 * 1024 + 3);
+  WriteBytes(local + "\\report.txt", bytes);
+  COpResult up = volume->UploadFromPC((local + "\\report.txt").c_str());
+  ASSERT_EQ(0, up.Code()) << up.CStr();
+  EXPECT_TRUE(bytes == ReadFileBytes(Remote("\\HD\\VOL1\\REPORT"))) << "the upload differs";
+
+  WriteBytes(Remote("\\HD\\VOL1\\A"), bytes);
+  CFsObject* file = volume->FindChild("A");
+  ASSERT_NE(nullptr, file);
+  for (const char* name : {"A.rex", "A"}) {
+    COpResult down = file->DownloadToPC((local + "\\" + name).c_str());
+    ASSERT_EQ(0, down.Code()) << name << ": " << down.CStr();
+    EXPECT_TRUE(bytes == ReadFileBytes(local + "\\" + name)) << name << ": the download differs";
+  }
+  WriteBytes(local + "\\kept.rex", "the user's");
+  COpResult onto = file->DownloadToPC((local + "\\kept.rex").c_str());
+  EXPECT_EQ(1, onto.Code());
+  EXPECT_EQ(0, strncmp(onto.CStr(), "X25 Mediator message: \n", 23)) << onto.CStr();
+  EXPECT_EQ("the user's", ReadFileBytes(local + "\\kept.rex"));
+}
+
 }  // namespace

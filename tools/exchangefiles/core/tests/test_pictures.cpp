@@ -4,7 +4,8 @@
 // pages of the file tool, the create-file dialog and the error dialog, the
 // operation dialogs, the command window, the three file field dialogs and
 // the preferences dialog on each of its three pages, the properties dialog
-// and the multiple selection window.
+// and the multiple selection window, the search dialog and the start's
+// message on missing model files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,6 +24,9 @@
 #include "xdfielddlg.h"
 #include "xdfsfile.h"
 #include "xdframe.h"
+#include "xdmodels.h"
+#include "xdmsgdlgs.h"
+#include "xdsearch.h"
 #include "xdprefs.h"
 #include "xdprops.h"
 #include "xdpropsdlg.h"
@@ -83,6 +87,13 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   error.ShowWindow(SW_SHOW);
   EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "xferdesk-error"));
   error.DestroyWindow();
+  // The refresh's report, with its Retry.
+  CErrorDlg update("Could not update 'VOL1'",
+                   "The command was not accepted:\nNOT ACCEPTED\nFAULT CODE 10\nVOLUME NOT AVAILABLE", "Retry", &frame);
+  ASSERT_TRUE(update.Create(CErrorDlg::IDD, &frame));
+  update.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, update.m_hWnd, "xferdesk-updateerror"));
+  update.DestroyWindow();
 
   // The operation dialogs as their commands show them, and the command
   // window with two commands listed.
@@ -130,6 +141,32 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   ::SetWindowTextA(list, "INFIP:FILE=F1;");
   EXPECT_TRUE(ShotWindow(folder, light.m_hWnd, "xferdesk-commandwnd"));
   light.DestroyWindow();
+  // The search over a small tree, sorted by name, and the start's message
+  // with two model files missing.
+  {
+    CExchangeObject root("Ravix");
+    CFsObject* ravix = root.AddChildAtTail(new CFsObject("RAVIX", kFsRavixNode, &root));
+    CFsObject* hd = ravix->AddChildAtTail(new CFsObject("HD-1", kFsHardDrive, ravix));
+    CFsObject* volume = hd->AddChildAtTail(new CFsObject("VOL1", kFsVolume, hd));
+    for (const char* name : {"RESCP1", "CHARGE", "ALARMLOG"})
+      volume->AddChildAtTail(new CFsObject(name, kFsSimpleFile, volume));
+    volume->AddChildAtTail(new CFsObject("TRAFFIC", kFsCompositeFile, volume));
+    CSearchDlg search(&root, "\\RAVIX", &frame);
+    ASSERT_TRUE(search.Create(CSearchDlg::IDD, &frame));
+    search.ShowWindow(SW_SHOW);
+    search.Search();
+    search.GetList().SortByColumn(0, 1, 0, -1);
+    EXPECT_TRUE(ShotWindow(folder, search.m_hWnd, "xferdesk-search"));
+    search.DestroyWindow();
+    std::string models = NewTestFolder("xdshots-models") + "\\";
+    for (int i = 2; i < kPrintoutModelCount; ++i) CloseHandle(CreateFileA((models + kPrintoutModels[i].file).c_str(),
+        GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    CDetailsDlg missing("Xferdesk", CMainFrame::ModelFilesMessage(models.c_str()), 1008, nullptr, &frame);
+    ASSERT_TRUE(missing.Create(CDetailsDlg::IDD, &frame));
+    missing.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(ShotWindow(folder, missing.m_hWnd, "xferdesk-models"));
+    missing.DestroyWindow();
+  }
   // The dialog reads the settings when it is made; the pictures show two folders.
   CPreferencesDlg preferences(&frame);
   g_xdSettings.sendTo[0] = "C:\\Exchange\\Logs";

@@ -65,6 +65,16 @@ class TState : public CCmdUI {
   bool enabled = false;
 };
 
+// Posts the stop message to the session's window once, half a second on.
+struct TLateStop {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    PostMessageA(window, WM_XD_STOP, 0, 0);
+  }
+  static HWND window;
+};
+HWND TLateStop::window;
+
 class Properties : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -191,7 +201,7 @@ TEST_F(Properties, DialogShowsFourteenRowsPerPageAndCopies) {
   std::string csv, text;
   set.CopyTexts(csv, text);
   // An old text that the copy replaces.
-  ASSERT_TRUE(PutPropertiesOnClipboard(nullptr, "old", "old"));
+  ASSERT_TRUE(PutPropertiesOnClipboard("old", "old"));
   TPxHelpRequest before = {}, after = {};
   PxLastHelp(&before);
   D dlg(set, peer.frame);
@@ -310,9 +320,9 @@ TEST_F(Properties, MultipleSelectionTableWithNA) {
   UpdateWindow(w);
   RECT client, shown;
   GetClientRect(w, &client);
-  GetClientRect(list.m_hWnd, &shown);
-  EXPECT_EQ(client.right, shown.right);
-  EXPECT_EQ(client.bottom, shown.bottom);
+  GetWindowRect(list.m_hWnd, &shown);
+  EXPECT_EQ(client.right, shown.right - shown.left);
+  EXPECT_EQ(client.bottom, shown.bottom - shown.top);
   // Close has no handler: disabled; Copy is enabled and only answers.
   HMENU file = GetSubMenu(GetMenu(w), 0), edit = GetSubMenu(GetMenu(w), 1);
   SendMessageA(w, WM_INITMENUPOPUP, (WPARAM)file, 0);
@@ -332,7 +342,7 @@ TEST_F(Properties, MultipleSelectionTableWithNA) {
 
 // The frame's command on the selected drive: the pages read from the
 // exchange shown, the views told of its change; a refused read reported;
-// no target, no command.
+// a stopped one shows nothing; no target, no command.
 TEST_F(Properties, FrameCommandReadsShowsAndReports) {
   CMainFrame* frame = peer.frame;
   TSeenHints views;
@@ -375,6 +385,18 @@ TEST_F(Properties, FrameCommandReadsShowsAndReports) {
   EXPECT_EQ("Could not retrieve properties for : 'MISSING'", message);
   EXPECT_NE(std::string::npos, description.find("FILE NOT FOUND")) << "the exchange's reply";
   EXPECT_EQ(1u, views.seen.size());
+
+  // Stop while the exchange is silent: cancelled, nothing shown.
+  peer.emulator.AddRawCommand("DPWSP", "", "");
+  frame->SetSelectedObject(ravix);
+  TLateStop::window = session->m_hWnd;
+  SetTimer(nullptr, 0, 500, TLateStop::Tick);
+  DialogAnswerer reports({}, IDOK, "Xferdesk");
+  COpResult stopped = xdtest::RunCommand([&] { return frame->ShowProperties(); }, "Xferdesk", {});
+  EXPECT_EQ(-1, stopped.Code()) << stopped.CStr();
+  EXPECT_EQ(0u, reports.Used()) << "no report of a stop";
+  EXPECT_EQ(1u, views.seen.size());
+  EXPECT_FALSE(session->IsBusy());
 
   // Nothing selected, or an object without properties: nothing happens.
   size_t sent = peer.Sent().size();

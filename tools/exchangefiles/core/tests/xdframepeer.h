@@ -82,6 +82,8 @@ class TFrameOnEmulator {
     ASSERT_NE(0, port);
     const std::string path = BesideTest(channelFile);
     ASSERT_TRUE(WriteMmlChannelFile(path, "EXCH1", port, 0, 1));
+    // The frame reads its preferences from the profile as it is made.
+    app.WriteProfileInt("Preferences", "AU", autoUpdate ? 1 : 0);
     ASSERT_TRUE(oleUp = AfxOleInit());
     ASSERT_TRUE(OpenProgramFrame(app, doc, frame));
     ASSERT_TRUE(frame->OpenChannelFile(path.c_str()));
@@ -94,6 +96,9 @@ class TFrameOnEmulator {
   CXferdeskDoc* doc = nullptr;
   CMainFrame* frame = nullptr;
   bool oleUp = false;
+  // The automatic refresh at the open (the preference "AU"): off, so the
+  // cases see only the commands of what they do.
+  bool autoUpdate = false;
 };
 
 // The visible dialog of this process with the caption, or null.

@@ -12,6 +12,7 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ namespace {
 const DWORD kDeadline = 180000;
 const int kAboutProductId = 1003;  // a line of the about box, also the splash
 const int kAboutCommand = 32870;
+const int kHelpIndexCommand = 57666;
+const char kHelpNoticeClass[] = "PxHelpNotice";  // the suite's help notice
 const CLSID kClsid = {0xBC7B72E4, 0xF6C0, 0x11D1, {0xB4, 0x33, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
 const char kAppPaths[] = "Software\\Norvalis\\Xferdesk\\CurrentVersion\\AppPaths";
 
@@ -155,6 +158,19 @@ HWND Frame(DWORD process) {
   return search.found;
 }
 
+// The process's main frame once it is shown; null when it is not by the
+// deadline.
+HWND ShownFrame(DWORD process) {
+  HWND frame = nullptr;
+  PollUntil(
+      [&] {
+        frame = Frame(process);
+        return frame && IsWindowVisible(frame);
+      },
+      kDeadline);
+  return frame && IsWindowVisible(frame) ? frame : nullptr;
+}
+
 std::string AppPathsValue() {
   char data[MAX_PATH] = "";
   DWORD size = sizeof data;
@@ -164,9 +180,10 @@ std::string AppPathsValue() {
 
 // One start of the program until its frame is shown and its start is
 // done (the AppPaths value written), then closed.
-// A copy away from the build's folder has no printout models beside it.
+// A copy away from the build's folder lacks printout models beside it:
+// the one message then lists them as missing is given.
 void RunToFrameAndClose(const char* program, const std::string& arguments, bool* splashSeen = nullptr,
-                        bool modelsBeside = true) {
+                        const std::string& missing = "") {
   SHDeleteValueA(HKEY_LOCAL_MACHINE, kAppPaths, nullptr);
   TProgramProcess started(program, arguments, kDeadline);
   ASSERT_TRUE(started.started) << program;
@@ -184,10 +201,14 @@ void RunToFrameAndClose(const char* program, const std::string& arguments, bool*
   EXPECT_TRUE(PollUntil([&] { return !watch.SplashUp(); }, kDeadline));
   EXPECT_FALSE(watch.SplashShowedClose()) << "the splash never shows Close";
   if (splashSeen) *splashSeen = watch.SawSplash();
-  if (modelsBeside)
+  if (missing.empty())
     EXPECT_FALSE(watch.HasBox("PPM-files are missing")) << program;
   else
-    EXPECT_TRUE(PollUntil([&] { return watch.HasBox("PPM-files are missing"); }, kDeadline)) << program;
+    EXPECT_TRUE(PollUntil([&] { return watch.HasBox(missing); }, kDeadline))
+        << program << ": " << (watch.Boxes().empty() ? "" : watch.Boxes()[0]);
+  size_t messages = 0;
+  for (const std::string& box : watch.Boxes()) messages += box.find("PPM-files") != std::string::npos;
+  EXPECT_EQ(missing.empty() ? 0u : 1u, messages) << "one message for all";
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, started.Wait());
 }
@@ -197,13 +218,23 @@ TEST(XferdeskProgram, StartsWithoutChannelRecordsItselfAndRegistersItsServer) {
   std::string folder = BesideTest("xferdesk-copy");
   CreateDirectoryA(folder.c_str(), nullptr);
   ASSERT_TRUE(CopyFileA(BesideTest("xferdesk.exe").c_str(), (folder + "\\xferdesk.exe").c_str(), FALSE));
-  RunToFrameAndClose("xferdesk-copy\\xferdesk.exe", "", nullptr, false);
+  // All models but the first two beside the copy.
+  const char* models[] = {"file_table.ppm", "fms_file_data.ppm", "file_attributes.ppm", "infdp.ppm",
+                          "volume_table_internal.ppm", "cp_state.ppm", "volume_attributes_external.ppm",
+                          "media_attributes.ppm", "node_configuration_status.ppm", "fpumft.ppm",
+                          "sp_hardware_data.ppm", "volume_table_external.ppm"};
+  for (const char* model : models) DeleteFileA((folder + "\\" + model).c_str());
+  for (size_t i = 2; i < sizeof models / sizeof models[0]; ++i)
+    ASSERT_TRUE(CopyFileA(BesideTest(models[i]).c_str(), (folder + "\\" + models[i]).c_str(), FALSE)) << models[i];
+  RunToFrameAndClose("xferdesk-copy\\xferdesk.exe", "", nullptr,
+                     "The following PPM-files are missing:\r\n.file_table.ppm\r\n.fms_file_data.ppm \r\n");
   EXPECT_EQ(folder + "\\xferdesk.exe", AppPathsValue());
   bool splash = false;
   RunToFrameAndClose("xferdesk.exe", "", &splash);
   EXPECT_EQ(BesideTest("xferdesk.exe"), AppPathsValue());
   EXPECT_TRUE(splash) << "the splash shows while the frame is made";
   DeleteFileA((folder + "\\xferdesk.exe").c_str());
+  for (const char* model : models) DeleteFileA((folder + "\\" + model).c_str());
   RemoveDirectoryA(folder.c_str());
 
   char value[MAX_PATH + 32] = "";
@@ -243,19 +274,49 @@ TEST(XferdeskProgram, ChannelFileReachesTheFrameAfterTheStart) {
   DeleteFileA(file.c_str());
 }
 
+BOOL CALLBACK FindNotice(HWND wnd, LPARAM arg) {
+  TFrameSearch* search = (TFrameSearch*)arg;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(wnd, &owner);
+  char kind[64] = "";
+  GetClassNameA(wnd, kind, sizeof kind);
+  if (owner != search->process || strcmp(kind, kHelpNoticeClass) || !IsWindowVisible(wnd)) return TRUE;
+  search->found = wnd;
+  return FALSE;
+}
+
+// Help, Index: no help file is installed beside the program, so the
+// suite's notice says so.
+TEST(XferdeskProgram, HelpIndexShowsTheNoticeWithoutAHelpFile) {
+  TProgramProcess program("xferdesk.exe", "", kDeadline);
+  ASSERT_TRUE(program.started);
+  TBoxWatch watch(program.process.dwProcessId);
+  HWND frame = ShownFrame(program.process.dwProcessId);
+  ASSERT_NE(nullptr, frame);
+  // The start done: the about box answered.
+  EXPECT_TRUE(AboutAnswered(watch, frame));
+  PostMessageA(frame, WM_COMMAND, kHelpIndexCommand, 0);
+  TFrameSearch search = {program.process.dwProcessId, nullptr};
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        search.found = nullptr;
+        EnumWindows(FindNotice, (LPARAM)&search);
+        return search.found != nullptr;
+      },
+      kDeadline));
+  if (search.found) PostMessageA(search.found, WM_CLOSE, 0, 0);
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, program.Wait());
+}
+
 TEST(XferdeskProgram, PrintSwitchPrintsNothingAndOpensNothing) {
   const std::string file = BesideTest("xferdesk-print.chn");
   std::ofstream(file) << "[channel]\n";
   TProgramProcess program("xferdesk.exe", "/p \"" + file + "\"", kDeadline);
   ASSERT_TRUE(program.started);
   TBoxWatch watch(program.process.dwProcessId);
-  HWND frame = nullptr;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        frame = Frame(program.process.dwProcessId);
-        return frame && IsWindowVisible(frame);
-      },
-      kDeadline));
+  HWND frame = ShownFrame(program.process.dwProcessId);
+  ASSERT_NE(nullptr, frame);
   // Once the posted about box came, the start is over: a channel file it
   // opened would have shown its message first.
   EXPECT_TRUE(AboutAnswered(watch, frame));
