@@ -76,6 +76,7 @@ public:
     HWND owner;        // only boxes whose owner lies in this top-level window
     DWORD deadlineMs;  // 0: none
     DWORD process = 0;  // the boxes of this process; 0: the answerer's own
+    const char* leaveCaption = nullptr;  // boxes of this caption are left alone (a progress window)
   };
 
   explicit DialogAnswerer(std::vector<Answer> script, int otherwise = IDCANCEL,
@@ -83,8 +84,8 @@ public:
       : DialogAnswerer(std::move(script), otherwise, onlyCaption, Options{nullptr, 0}) {}
   DialogAnswerer(std::vector<Answer> script, int otherwise, const char* onlyCaption, Options options)
       : answers(std::move(script)), fallback(otherwise), caption(onlyCaption), owner(options.owner),
-        deadline(options.deadlineMs), asker(GetCurrentThreadId()),
-        process(options.process ? options.process : GetCurrentProcessId()) {
+        leave(options.leaveCaption ? options.leaveCaption : ""), deadline(options.deadlineMs),
+        asker(GetCurrentThreadId()), process(options.process ? options.process : GetCurrentProcessId()) {
     InitializeCriticalSection(&lock);
     stop = CreateEventA(0, TRUE, FALSE, 0);
     thread = CreateThread(0, 0, Main, this, 0, 0);
@@ -153,6 +154,8 @@ private:
         return TRUE;
     Seen box;
     box.caption = StoredWindowText(wnd);
+    if (!self->leave.empty() && box.caption == self->leave)
+      return TRUE;
     GetWindowRect(wnd, &box.rect);
     if ((!self->caption.empty() && box.caption != self->caption) ||
         (self->owner && GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner)) {
@@ -205,6 +208,7 @@ private:
   int fallback;
   std::string caption;
   HWND owner;
+  std::string leave;
   DWORD deadline;
   DWORD asker;
   DWORD process;

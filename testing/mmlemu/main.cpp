@@ -111,6 +111,16 @@ void SampleNode(TMmlIoGroupOptions& io) {
   node.slots = {{"MT1", "1", "LINE"}, {"MT1", "2", "LINE"}, {"MT2", "1", "SWITCH"}, {"MT2", "2", "SWITCH"}};
 }
 
+// The media drive of --media: a flexible drive of SPG 0 with one file on
+// its volume.
+void SampleMedia(TMmlIoGroupOptions& io) {
+  TMmlIoDrive flexible;
+  flexible.io = "FD-1";
+  flexible.deviceFile = "FDF";
+  flexible.files = {"FDF-F1"};
+  io.drives.push_back(flexible);
+}
+
 // The defaults shown are the emulator's own, so the text cannot drift.
 void Usage() {
   TMmlEmulatorOptions defaults;
@@ -118,7 +128,8 @@ void Usage() {
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
-      "              [--channel-file PATH] [--node] [--refuse VERB]...\n"
+      "              [--channel-file PATH] [--node] [--media]\n"
+      "              [--refuse VERB]...\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -147,6 +158,10 @@ void Usage() {
       "MAGAZINES, CPMAGAZINES, BOARDS, CPBOARDS and MAGSLOTS printed by DBTSP\n"
       "into DBTABFILE0-9 and dumped by IOFAT, and the transactions DBTRI,\n"
       "DBTSI, DBTSC, DBTSE and DBTRE.\n"
+      "--media gives the I/O group (Ravix 11 unless --iogroup says otherwise)\n"
+      "a flexible drive FD-1 of node A in SPG 0 with the file FDF-F1 on its\n"
+      "volume EXT1: INFIP:FCLASS=DEV lists it, INVOL and INVOE mount and\n"
+      "dismount its volume.\n"
       "--refuse makes the I/O group answer the verb NOT ACCEPTED, FAULT CODE 14\n"
       "(FUNCTION BLOCKED); it may be given more than once.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
@@ -175,6 +190,7 @@ int main(int argc, char** argv) {
   bool promptGiven = false;
   std::string channelFile;
   bool node = false;
+  bool media = false;
   std::vector<std::string> refused;
   for (int i = 1; i < argc; ++i) {
     std::string value;
@@ -213,6 +229,8 @@ int main(int argc, char** argv) {
       options.ioGroup = SampleIoGroup(atoi(value.c_str()));
     } else if (strcmp(argv[i], "--node") == 0) {
       node = true;
+    } else if (strcmp(argv[i], "--media") == 0) {
+      media = true;
     } else if (Value(argc, argv, i, "--refuse", value)) {
       refused.push_back(value);
     } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
@@ -226,6 +244,10 @@ int main(int argc, char** argv) {
   if (node) {
     if (!options.ioGroup.on) options.ioGroup = SampleIoGroup(11);
     SampleNode(options.ioGroup);
+  }
+  if (media) {
+    if (!options.ioGroup.on) options.ioGroup = SampleIoGroup(11);
+    SampleMedia(options.ioGroup);
   }
   options.ioGroup.refusedVerbs = refused;
   // An I/O group prompts as a Ravix does, ETX first; its sub-mode prompt

@@ -218,6 +218,48 @@ class CMainFrame : public CFrameWnd {
   // so a deleted one is never read. Without a document every object is.
   bool InModel(const CFsObject* object) const;
 
+  // ---- clipboard, drag and drop and copies (xdframecopy.cpp)
+  // The formats registered as the frame is made: the objects' paths, each
+  // ended by a tab, and the cells' table with "\n" line ends.
+  static const char kObjectsFormatName[];
+  CLIPFORMAT ObjectsClipboardFormat() const { return m_objectsFormat; }
+  CLIPFORMAT CsvClipboardFormat() const { return m_csvFormat; }
+  // The targets' table as plain text and "Csv", then their paths, offered
+  // by the source in that order; FALSE when one could not be (the later
+  // are skipped).
+  BOOL BuildClipboardData(const std::vector<CFsObject*>& targets, COleDataSource& source) const;
+  // A view's drag of the objects, copying only; the source emptied after.
+  void DragObjects(const std::vector<CFsObject*>& objects, COleDataSource& source) const;
+  // Copy and Paste ("&Copy", "&Paste") and their enabling.
+  void OnCopy();
+  void OnPaste();
+  void OnUpdateCopy(CCmdUI* ui);
+  void OnUpdatePaste(CCmdUI* ui);
+  // What the views' drop targets ask: the drop list filled from the data's
+  // dropped files (at the head: the shell's order reversed) and emptied;
+  // whether the data may be dropped on the target; the drop.
+  struct TDroppedFile {
+    DWORD attributes;  // the shell's (folder 0x20000000, link 0x10000)
+    CString typeName, displayName, path;
+  };
+  void ReadDroppedFiles(COleDataObject* data);
+  void ClearDroppedFiles() { m_dropped.clear(); }
+  const std::vector<TDroppedFile>& GetDroppedFiles() const { return m_dropped; }
+  BOOL CanDrop(COleDataObject* data, CFsObject* target);
+  BOOL Drop(COleDataObject* data, CFsObject* target);
+  // The paths of the objects format: each piece before a tab; FALSE
+  // without the format.
+  BOOL ReadObjectPaths(COleDataObject* data, std::vector<KqString>& paths) const;
+  // The PC files uploaded into the target in list order over the channel's
+  // file copy, then the target updated or the failures reported.
+  void CopyFromPc(const std::vector<KqString>& paths, CFsObject* target);
+  // The exchange's objects of the paths copied onto the target by the
+  // copy rules, asking where a file would be replaced or a name is too
+  // long for an external medium.
+  void CopyObjects(const std::vector<KqString>& paths, CFsObject* target);
+  // The object of the path when it may be copied onto the target; null
+  // after a message box saying why not.
+  CFsObject* FindCopySource(const KqString& path, CFsObject* target);
   // The channel's lifecycle. Open: the channel opened, then the number of
   // SPGs and the model made for it; on a failure the report, whose
   // "Select New" lets the user pick another. The model and the channel
@@ -365,6 +407,12 @@ class CMainFrame : public CFrameWnd {
   CXDTreeView* m_treeView = nullptr;
   CXDListView* m_listView = nullptr;
   bool CommandsAvailable() const;
+  // Clipboard formats and the drop list (xdframecopy.cpp).
+  CLIPFORMAT m_objectsFormat = WfRegisterClipboardFormat(kObjectsFormatName);
+  CLIPFORMAT m_csvFormat = WfRegisterClipboardFormat("Csv");
+  std::vector<TDroppedFile> m_dropped;
+  bool CanPaste(CFsObject*& target) const;
+  COpResult CopyByRules(CFsObject* source, CFsObject* target, bool& begun);
   CMMLChannelSession* Channel() const { return dynamic_cast<CMMLChannelSession*>(m_session); }
   COpResult ReadAgain(CFsObject* object, const char* failureTitle);
   CObjectUpdater* m_updater = nullptr;
@@ -379,3 +427,7 @@ class CMainFrame : public CFrameWnd {
   std::unique_ptr<CXDListView> m_listPane;
   bool CommandsIdle() const { return !m_session->IsBusy(); }
 };
+
+// The properties' copy and the frame's: the plain text offered as text and
+// the other as "Csv"; FALSE when either could not be.
+BOOL PutTextAndCsv(const char* csv, const char* plain, COleDataSource& source);

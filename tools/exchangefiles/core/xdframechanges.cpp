@@ -3,6 +3,7 @@
 #include "xddoc.h"
 #include "xdframe.h"
 #include "xdmsgdlgs.h"
+#include "xdnames.h"
 #include "xdopdlgs.h"
 #include "xdres.h"
 #include "xdselect.h"
@@ -26,6 +27,14 @@ bool InSubtree(const CFsObject* node, const CFsObject* object) {
 }
 
 const char* Str(const KqString& text) { return text.Text() ? text.Text() : ""; }
+
+// The exchange's rule for a new name of the kind: a whole file name for a
+// file, a name part for a subfile; the other kinds' names only not empty.
+COpResult NewNameRule(int kind, const KqString& name) {
+  if (kind == kFsCompositeFile || kind == kFsSimpleFile) return ValidateFileName(name);
+  if (kind == kFsSubfile) return ValidateName(name);
+  return name.Length() ? COpResult(kOpOk) : COpResult(kOpBadParameters);
+}
 
 }  // namespace
 
@@ -103,15 +112,19 @@ COpResult CMainFrame::RenameObject() {
   CString wanted = dialog.m_value;
   wanted.TrimLeft();
   wanted.TrimRight();
+  const CString failure = FormatVarText("Unable to rename the file <VAR_0>.", "s", (const char*)name);
+  // The exchange's names are in upper case; a name it would refuse is not
+  // sent.
+  KqString newName((const char*)wanted);
+  newName.ToUpper();
+  COpResult valid = NewNameRule(file->GetType(), newName);
+  if (!valid.Succeeded()) {
+    ReportError(failure, valid.CStr());
+    return valid;
+  }
+  wanted = Str(newName);
   // The same name again changes nothing.
   if (wanted == name) return COpResult(kOpCancelled);
-  const CString failure = FormatVarText("Unable to rename the file <VAR_0>.", "s", (const char*)name);
-  if (wanted.IsEmpty()) {
-    COpResult refused(kOpBadParameters);
-    ReportError(failure, refused.CStr());
-    return refused;
-  }
-  KqString newName((const char*)wanted);
   COpResult result =
       Operate(FormatVarText("Renaming <VAR_0> to <VAR_1>.", "ss", (const char*)name, (const char*)wanted),
               [&] { return file->Rename(newName); });

@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CXDListView, CListView)
   ON_COMMAND(ID_EDIT_INVERT_SELECTION, OnInvertSelection)
   ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL_ROWS, OnUpdateHasRows)
   ON_UPDATE_COMMAND_UI(ID_EDIT_INVERT_SELECTION, OnUpdateHasRows)
+  ON_NOTIFY(LVN_BEGINDRAG, kListId, OnBeginDrag)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -46,6 +47,7 @@ void CXDListView::OnInitialUpdate() {
 }
 
 void CXDListView::OnDestroy() {
+  m_dropTarget.Revoke();
   m_list.SetImageList(nullptr, LVSIL_SMALL);
   m_list.SetImageList(nullptr, LVSIL_NORMAL);
   CListView::OnDestroy();
@@ -215,3 +217,64 @@ LRESULT CXDListView::OnContextMenu(WPARAM, LPARAM point) {
 void CXDListView::OnSelectAll() { SelectAllItems(m_list); }
 void CXDListView::OnInvertSelection() { InvertSelection(m_list); }
 void CXDListView::OnUpdateHasRows(CCmdUI* ui) { ui->Enable(m_list.GetItemCount() > 0); }
+
+// ---- drag and drop
+
+BOOL CXDListView::CreateView(CWnd* parent, UINT id, const RECT& rect) {
+  if (!CListView::CreateView(parent, id, rect)) return FALSE;
+  // Without OLE the list still works, without drops.
+  m_dropTarget.Register(this);
+  return TRUE;
+}
+
+int CXDListView::DropRow(POINT point) const {
+  LVHITTESTINFO hit = {};
+  hit.pt = point;
+  ::MapWindowPoints(m_hWnd, m_list.m_hWnd, &hit.pt, 1);
+  int row = (int)::SendMessageA(m_list.m_hWnd, LVM_HITTEST, 0, (LPARAM)&hit);
+  return row >= 0 && (hit.flags & (LVHT_ONITEMICON | LVHT_ONITEMLABEL)) ? row : -1;
+}
+
+// The row alone drop-highlighted (none for -1), and remembered.
+void CXDListView::Highlight(int row) {
+  if (m_dropRow >= 0 && m_dropRow != row) m_list.SetItemState(m_dropRow, 0, LVIS_DROPHILITED);
+  if (row >= 0) m_list.SetItemState(row, LVIS_DROPHILITED, LVIS_DROPHILITED);
+  m_dropRow = row;
+}
+
+DWORD CXDListView::OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) {
+  if (CMainFrame* frame = Frame()) frame->ReadDroppedFiles(data);
+  return OnDragOver(data, keyState, point);
+}
+
+DWORD CXDListView::OnDragOver(COleDataObject* data, DWORD, POINT point) {
+  int row = DropRow(point);
+  Highlight(row);
+  CMainFrame* frame = Frame();
+  if (row < 0 || !frame) return DROPEFFECT_NONE;
+  return frame->CanDrop(data, RowObject(row)) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+void CXDListView::OnDragLeave() {
+  if (CMainFrame* frame = Frame()) frame->ClearDroppedFiles();
+  Highlight(-1);
+}
+
+BOOL CXDListView::OnDrop(COleDataObject* data, DWORD, POINT point) {
+  int row = DropRow(point);
+  Highlight(-1);
+  CMainFrame* frame = Frame();
+  if (row >= 0 && frame) frame->Drop(data, RowObject(row));
+  return TRUE;
+}
+
+void CXDListView::BeginDrag() {
+  CMainFrame* frame = Frame();
+  std::vector<CFsObject*> targets;
+  if (frame && GetTargets(targets) > 0) frame->DragObjects(targets, m_dragSource);
+}
+
+void CXDListView::OnBeginDrag(NMHDR*, LRESULT* result) {
+  *result = 0;
+  BeginDrag();
+}

@@ -43,6 +43,20 @@ class CXDListView : public CListView {
   CFsObject* RowObject(int row) const { return row >= 0 ? (CFsObject*)m_list.GetItemData(row) : nullptr; }
   int FindRow(CFsObject* object) const;
 
+  // Registered as a drop target once the window is there.
+  BOOL CreateView(CWnd* parent, UINT id, const RECT& rect) override;
+  // The drag over the rows, in the view's client points: the row under
+  // the point drop-highlighted and asked of the frame; a drop beside the
+  // rows does nothing.
+  DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+  DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+  void OnDragLeave() override;
+  BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
+  // The targets dragged as the frame's copy data, copying only.
+  void BeginDrag();
+  COleDropTarget& GetDropTarget() { return m_dropTarget; }
+  int GetDropRow() const { return m_dropRow; }
+
   // Shared by every list view: all on but "Path" and "FClass".
   static bool s_columnOn[kAttrCount];
   enum { kContextMenu = 210 };
@@ -58,10 +72,16 @@ class CXDListView : public CListView {
   void OnInvertSelection();
   void OnUpdateHasRows(CCmdUI* ui);
   void OnDestroy();
+  void OnBeginDrag(NMHDR* header, LRESULT* result);
   CMainFrame* Frame() const;
 
  private:
   void Sort();
+  // The row on whose icon or label the view's client point lies, else -1.
+  int DropRow(POINT point) const;
+  void Highlight(int row);
+  COleDropTarget m_dropTarget;
+  COleDataSource m_dragSource;
   CImageList m_small, m_large;
   std::vector<int> m_shown;
   int m_sortColumn = 0;

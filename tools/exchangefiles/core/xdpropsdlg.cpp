@@ -3,24 +3,17 @@
 
 #include <commctrl.h>
 
+#include "xdframe.h"
 #include "xdfsobject.h"
 #include "xdlisthelp.h"
 #include "xdres.h"
 #include "xdselect.h"
 
+// The texts offered as the frame's copy offers them, then handed to the
+// clipboard; half a copy is none.
 bool PutPropertiesOnClipboard(const std::string& csv, const std::string& text) {
-  CLIPFORMAT csvFormat = WfRegisterClipboardFormat("Csv");
-  HGLOBAL plain = WfGlobalText(text.c_str());
-  HGLOBAL comma = WfGlobalText(csv.c_str());
-  if (!csvFormat || !plain || !comma) {
-    if (plain) GlobalFree(plain);
-    if (comma) GlobalFree(comma);
-    return false;
-  }
   COleDataSource source;
-  source.CacheGlobalData(CF_TEXT, plain);
-  source.CacheGlobalData(csvFormat, comma);
-  return source.SetClipboard() != FALSE;
+  return PutTextAndCsv(csv.c_str(), text.c_str(), source) && source.SetClipboard();
 }
 
 // ---- CPropertiesDlg

@@ -36,6 +36,8 @@ BEGIN_MESSAGE_MAP(CXDTreeView, CTreeView)
   ON_NOTIFY(NM_RCLICK, kTreeId, OnRightClick)
   ON_NOTIFY(TVN_KEYDOWN, kTreeId, OnKeyDown)
   ON_NOTIFY(NM_SETFOCUS, kTreeId, OnTreeFocus)
+  ON_NOTIFY(TVN_BEGINDRAGA, kTreeId, OnBeginDrag)
+  ON_NOTIFY(TVN_BEGINDRAGW, kTreeId, OnBeginDrag)
   ON_WM_TIMER()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -49,6 +51,7 @@ void CXDTreeView::OnInitialUpdate() {
 }
 
 void CXDTreeView::OnDestroy() {
+  m_dropTarget.Revoke();
   if (m_scrollTimer) KillTimer(m_scrollTimer);
   m_scrollTimer = 0;
   m_tree.SetImageList(nullptr, TVSIL_NORMAL);
@@ -58,6 +61,7 @@ void CXDTreeView::OnDestroy() {
 void CXDTreeView::OnUpdate(CView*, LPARAM hint, void* hintObject) {
   CFsObject* object = HintObject(hint);
   if (!object) {
+    HighlightDrop(nullptr);
     m_tree.DeleteAllItems();
     return;
   }
@@ -122,6 +126,8 @@ void CXDTreeView::SyncLevel(HTREEITEM node, CFsObject* object) {
 }
 
 void CXDTreeView::RebuildChildren(HTREEITEM node, CFsObject* object) {
+  // The highlighted node may be among those going.
+  HighlightDrop(nullptr);
   HTREEITEM child = node ? m_tree.GetChildItem(node) : m_tree.GetRootItem();
   while (child) {
     HTREEITEM next = m_tree.GetNextSiblingItem(child);
@@ -172,7 +178,7 @@ HTREEITEM CXDTreeView::FindNode(CFsObject* object) const {
 }
 
 CFsObject* CXDTreeView::GetCurrentObject() const {
-  if (HTREEITEM drop = m_tree.GetDropHilightItem()) return NodeObject(drop);
+  if (m_dropNode) return NodeObject(m_dropNode);
   return NodeObject(m_tree.GetSelectedItem());
 }
 
@@ -299,4 +305,76 @@ void CXDTreeView::OnTimer(UINT_PTR id) {
   int period = AutoScrollPeriod(cursor.y, area.top, area.bottom);
   if (period == 0 || m_scrollTicks % (period < 0 ? -period : period) != 0) return;
   m_tree.SendMessage(WM_VSCROLL, period < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
+// ---- drag and drop
+
+BOOL CXDTreeView::CreateView(CWnd* parent, UINT id, const RECT& rect) {
+  if (!CTreeView::CreateView(parent, id, rect)) return FALSE;
+  // Without OLE the tree still works, without drops.
+  m_dropTarget.Register(this);
+  return TRUE;
+}
+
+HTREEITEM CXDTreeView::DropNode(POINT point) const {
+  ::MapWindowPoints(m_hWnd, m_tree.m_hWnd, &point, 1);
+  return ContextMenuNode(point);
+}
+
+DWORD CXDTreeView::OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) {
+  m_dragOver = true;
+  m_scrollTicks = 0;
+  m_scrollTimer = SetTimer(kScrollTimer, kScrollMs, nullptr);
+  if (CMainFrame* frame = Frame()) frame->ReadDroppedFiles(data);
+  return OnDragOver(data, keyState, point);
+}
+
+DWORD CXDTreeView::OnDragOver(COleDataObject* data, DWORD, POINT point) {
+  HTREEITEM node = DropNode(point);
+  HighlightDrop(node);
+  CMainFrame* frame = Frame();
+  if (!node || !frame) return DROPEFFECT_NONE;
+  return frame->CanDrop(data, NodeObject(node)) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+// The control keeps its drop item when told of none while no node is
+// selected: the node is kept here, and its mark taken off by hand.
+void CXDTreeView::HighlightDrop(HTREEITEM node) {
+  HTREEITEM before = m_tree.GetDropHilightItem();
+  m_tree.SelectDropTarget(node);
+  if (!node && before && m_tree.GetDropHilightItem() == before) m_tree.SetItemState(before, 0, TVIS_DROPHILITED);
+  m_dropNode = node;
+}
+
+void CXDTreeView::StopScrolling() {
+  if (m_scrollTimer) KillTimer(m_scrollTimer);
+  m_scrollTimer = 0;
+  m_dragOver = false;
+}
+
+void CXDTreeView::OnDragLeave() {
+  if (CMainFrame* frame = Frame()) frame->ClearDroppedFiles();
+  if (m_dragOver) StopScrolling();
+  HighlightDrop(nullptr);
+}
+
+BOOL CXDTreeView::OnDrop(COleDataObject* data, DWORD, POINT point) {
+  StopScrolling();
+  CFsObject* object = NodeObject(DropNode(point));
+  HighlightDrop(nullptr);
+  if (CMainFrame* frame = Frame()) frame->Drop(data, object);
+  return TRUE;
+}
+
+void CXDTreeView::BeginDrag(HTREEITEM node) {
+  CFsObject* object = NodeObject(node);
+  CMainFrame* frame = Frame();
+  if (!object || !frame) return;
+  frame->DragObjects({object}, m_dragSource);
+}
+
+void CXDTreeView::OnBeginDrag(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  // The A and W forms carry the same handle.
+  BeginDrag(reinterpret_cast<const NMTREEVIEWA*>(header)->itemNew.hItem);
 }

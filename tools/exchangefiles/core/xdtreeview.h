@@ -53,6 +53,20 @@ class CXDTreeView : public CTreeView {
 
   enum { kContextMenu = 210, kScrollTimer = 1, kScrollMs = 75 };
 
+  // Registered as a drop target once the window is there.
+  BOOL CreateView(CWnd* parent, UINT id, const RECT& rect) override;
+  // The drag over the tree, in the view's client points: the node under
+  // the point drop-highlighted and asked of the frame; the scroll timer
+  // runs from enter to leave or drop; a drop on no node has no target.
+  DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+  DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+  void OnDragLeave() override;
+  BOOL OnDrop(COleDataObject* data, DWORD effect, POINT point) override;
+  // The node's object dragged as the frame's copy data, copying only.
+  void BeginDrag(HTREEITEM node);
+  COleDropTarget& GetDropTarget() { return m_dropTarget; }
+  bool IsDragOver() const { return m_dragOver; }
+
  protected:
   DWORD TreeStyle() const override {
     return WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
@@ -65,6 +79,7 @@ class CXDTreeView : public CTreeView {
   void OnTreeFocus(NMHDR* header, LRESULT* result);
   void OnTimer(UINT_PTR id);
   void OnDestroy();
+  void OnBeginDrag(NMHDR* header, LRESULT* result);
   void ShowContextMenu(POINT screen);
   CMainFrame* Frame() const;
 
@@ -72,9 +87,17 @@ class CXDTreeView : public CTreeView {
   void SyncLevel(HTREEITEM node, CFsObject* object);
   static void ShownChildren(CFsObject* object, std::vector<CFsObject*>& shown);
   HTREEITEM NextInOrder(HTREEITEM node) const;
+  // The node on whose icon, label, right room or state icon the view's
+  // client point lies; null elsewhere.
+  HTREEITEM DropNode(POINT point) const;
+  void StopScrolling();
+  void HighlightDrop(HTREEITEM node);
 
   CImageList m_images;
   bool m_dragOver = false;
   UINT_PTR m_scrollTimer = 0;
   int m_scrollTicks = 0;
+  COleDropTarget m_dropTarget;
+  COleDataSource m_dragSource;
+  HTREEITEM m_dropNode = nullptr;
 };

@@ -394,13 +394,13 @@ void CExchangeLink::StopStep() {
 }
 
 // The common end of a send: the time-out for the first line, then the
-// reply, "NOT ACCEPTED", the time-out or a stop. A stop in the sub-mode
-// leaves it and releases the exchange.
-int CExchangeLink::AwaitReply(UINT success) {
+// reply (either success message), "NOT ACCEPTED", the time-out or a stop.
+// A stop in the sub-mode leaves it and releases the exchange.
+int CExchangeLink::AwaitReply(UINT success, UINT alsoSuccess) {
   SetTimer(LINK_TIMER_TIMEOUT, (UINT)m_host.TimeoutSeconds() * 1000);
-  const UINT ends[] = {success, WM_LINK_TIMEOUT, WM_LINK_NOT_ACCEPTED};
+  const UINT ends[] = {WM_LINK_TIMEOUT, WM_LINK_NOT_ACCEPTED, success, alsoSuccess};
   int result = LINK_OK;
-  switch (PumpUntil(ends, 3, true)) {
+  switch (PumpUntil(ends, alsoSuccess ? 4 : 3, true)) {
     case WM_LINK_TIMEOUT: result = LINK_TIMEOUT; break;
     case WM_LINK_NOT_ACCEPTED: result = LINK_NOT_ACCEPTED; break;
     case WM_LINK_STOP:
@@ -452,6 +452,7 @@ int CExchangeLink::SendCommand(const char* cmd) {
   if (InSubMode()) {
     Wait(100);
     SendCommandExpectExecuted("END;", 1, 0);
+    m_reply.Empty();  // the reply is this command's, not that of "END;"
   }
   busy = 1;
   Wait(100);
@@ -460,8 +461,12 @@ int CExchangeLink::SendCommand(const char* cmd) {
     busy = 0;
     return m_lastResult = LINK_SEND_FAILED;
   }
-  // The sub-mode prompt ends this wait; the reply's end does not.
-  return m_lastResult = AwaitReply(WM_LINK_SUBMODE_PROMPT);
+  // The sub-mode prompt ends this wait, and so does the reply's end: once
+  // its first line is in, the time-out no longer runs, and a command that
+  // enters no sub-mode (or an exchange that refuses it without "NOT
+  // ACCEPTED") brings no sub-mode prompt at all.
+  m_waitingForReply = 1;
+  return m_lastResult = AwaitReply(WM_LINK_SUBMODE_PROMPT, WM_LINK_REPLY_COMPLETE);
 }
 
 // Leaves the sub-mode first unless the command belongs to it; the result

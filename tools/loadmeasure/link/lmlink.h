@@ -196,7 +196,7 @@ class CExchangeLink : public CWnd {
   void ArmReplyComplete();
   void ArmNotAccepted();
   void StopStep();
-  int AwaitReply(UINT success);
+  int AwaitReply(UINT success, UINT alsoSuccess = 0);
   int IsSubModePrompt();
   int IsDisconnected();
   HMMLSINK InitSink();

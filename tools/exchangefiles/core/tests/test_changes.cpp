@@ -99,7 +99,6 @@ class FileChanges : public ::testing::Test {
     session = dynamic_cast<CMMLChannelSession*>(&frame->GetSession());
     ASSERT_NE(nullptr, session);
     session->SetModelFolder(ProgramFolder().c_str());
-    frame->SetObjectUpdater(&rereads);
     CFsObject* spg = peer.doc->GetRoot()->GetChildAt(0)->FindChild("SPG_0");
     Read(spg);
     CFsObject* hd = spg->FindChild("HD-1");
@@ -169,6 +168,8 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   CFsObject* plain = InVol1("PLAIN");
   ASSERT_NE(nullptr, plain);
   frame->SetSelectedObject(plain);
+  // The re-read's title recorded.
+  frame->SetObjectUpdater(&rereads);
   std::string prompt, preset;
   size_t before = peer.Sent().size();
   COpResult cancelled =
@@ -180,9 +181,9 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   EXPECT_TRUE(rereads.asked.empty());
 
   before = peer.Sent().size();
-  // As the menu gives it.
+  // As the menu gives it, typed in lower case: sent in upper case.
   {
-    TSteps driver([] { return FindDialog("Rename"); }, {GiveName("Rename", prompt, preset, "PLAIN2")});
+    TSteps driver([] { return FindDialog("Rename"); }, {GiveName("Rename", prompt, preset, "plain2")});
     frame->SendMessage(WM_COMMAND, ID_FILE_RENAME);
     EXPECT_EQ(1u, driver.Run());
   }
@@ -210,12 +211,30 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
   EXPECT_EQ(renamed, vol1->FindChild("PLAIN2"));
   EXPECT_EQ(renamed, frame->GetSingleSelection());
 
-  // An empty name is refused before anything is sent.
+  // A name the exchange's rule refuses is not sent.
+  struct {
+    const char* name;
+    const char* reason;
+  } badNames[] = {
+      {"", "The length must be greater than 0"},
+      {"9LIVES", "The first character must not be a number."},
+      {"NEW-ONE", "Only the characters A-Z and the numbers 0-9 may be used."},
+  };
+  for (const auto& c : badNames) {
+    SCOPED_TRACE(c.name);
+    before = peer.Sent().size();
+    refused = RunCommand([&] { return frame->RenameObject(); }, "Rename",
+                         {GiveName("Rename", prompt, preset, c.name), ReadError(message, description)});
+    EXPECT_EQ(13, refused.Code());
+    EXPECT_EQ("Unable to rename the file PLAIN2.", message);
+    EXPECT_NE(std::string::npos, description.find(c.reason)) << description;
+    EXPECT_TRUE(SentSince(before).empty());
+  }
+  // The name it has, in lower case: nothing to change.
   before = peer.Sent().size();
-  refused = RunCommand([&] { return frame->RenameObject(); }, "Rename",
-                       {GiveName("Rename", prompt, preset, ""), ReadError(message, description)});
-  EXPECT_EQ(13, refused.Code());
-  EXPECT_EQ("Unable to rename the file PLAIN2.", message);
+  COpResult same =
+      RunCommand([&] { return frame->RenameObject(); }, "Rename", {GiveName("Rename", prompt, preset, "plain2")});
+  EXPECT_EQ(-1, same.Code());
   EXPECT_TRUE(SentSince(before).empty());
 
   // The Help button asks for its topic.
@@ -230,7 +249,7 @@ TEST_F(FileChanges, RenameAFileThenItsVolumeIsReadAgain) {
 }
 
 // A subfile keeps its file part: the new name goes after it, and its
-// composite file is read again and lists the new name.
+// composite file is read again by the frame and lists the new name.
 TEST_F(FileChanges, RenameASubfileReadsItsCompositeFileAgain) {
   CFsObject* file = InVol1("RESCP1");
   ASSERT_NE(nullptr, file);
@@ -248,8 +267,10 @@ TEST_F(FileChanges, RenameASubfileReadsItsCompositeFileAgain) {
   std::vector<std::string> sent = SentSince(before);
   EXPECT_EQ(1u, CountStarting(sent, "INFIC"));
   EXPECT_TRUE(peer.WasSent("INFIC:FILE1=RESCP1-1,FILE2=RESCP1-NEW;"));
-  ASSERT_EQ(1u, rereads.asked.size());
-  EXPECT_EQ("RESCP1: Could not update 'RESCP1' after renaming the file '1'.", rereads.asked[0]);
+  // The frame's own re-read: the composite file's attributes and subfiles
+  // after the change.
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ("INFIP:FILE=RESCP1;", sent[sent.size() - 2]);
   CFsObject* shown = file->FindChild("RESCP1-NEW");
   ASSERT_NE(nullptr, shown);
   EXPECT_EQ(KqString("NEW"), shown->GetName());

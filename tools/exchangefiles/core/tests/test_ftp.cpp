@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printrec.h"
+#include "pxtest_program.h"
 #include "xdftp.h"
 #include "xdftppeer.h"
 
@@ -77,6 +78,14 @@ int ConnectionsTo(const std::string& port) {
         ntohs((u_short)row.dwRemotePort) == atoi(port.c_str()))
       ++count;
   }
+  return count;
+}
+
+// The count once it has come to the expected one; a close the system
+// finishes a moment later is waited for, one left open is not.
+int ConnectionsSettleAt(const std::string& port, int expected) {
+  int count = -1;
+  PollUntil([&] { return (count = ConnectionsTo(port)) == expected; }, 10000);
   return count;
 }
 
@@ -214,17 +223,17 @@ TEST_F(FtpTest, RefusedLoginsAndUploadsLeaveTheExchangesFileAsItWas) {
 // open on the server.
 TEST_F(FtpTest, OpenAgainEndsTheConnectionItReplaces) {
   ASSERT_EQ(0, Test(ravix, peer.password).Code());
-  ASSERT_EQ(0, ConnectionsTo(peer.port)) << "the connection test left none";
+  ASSERT_EQ(0, ConnectionsSettleAt(peer.port, 0)) << "the connection test left none";
   ASSERT_EQ(0, ftp.Open().Code());
-  EXPECT_EQ(1, ConnectionsTo(peer.port));
+  EXPECT_EQ(1, ConnectionsSettleAt(peer.port, 1));
   ASSERT_EQ(0, ftp.Open().Code());
-  EXPECT_EQ(1, ConnectionsTo(peer.port));
+  EXPECT_EQ(1, ConnectionsSettleAt(peer.port, 1));
   // A failed step ends its connection too.
   CObjList missing;
   missing.AddTail(new CNameRecord("NOSUCHDIR"));
   ftp.SetTransfer((local + "\\y.bin").c_str(), "NOTTHERE", &missing);
   EXPECT_EQ(1, ftp.GetFile(window).Code());
-  EXPECT_EQ(0, ConnectionsTo(peer.port));
+  EXPECT_EQ(0, ConnectionsSettleAt(peer.port, 0));
   EXPECT_FALSE(ftp.IsConnected());
 }
 

@@ -59,7 +59,9 @@ TEST_P(FtpChannelOpen, RunsTheConnectionTestFirst) {
   std::vector<std::string> texts;
   BOOL opened;
   {
-    DialogAnswerer answerer({}, IDOK);
+    // The failure report; the Working dialog of the refresh after an open
+    // has a caption of its own.
+    DialogAnswerer answerer({}, IDOK, "Xferdesk");
     opened = tool.frame->OpenChannelFile(path.c_str());
     texts = answerer.Texts();
   }

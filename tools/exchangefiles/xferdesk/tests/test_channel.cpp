@@ -2,7 +2,9 @@
 // a recent channel opens from the menu, the title names it, the tree
 // shows its node and SPGs and the automatic refresh reads them; Close
 // leaves no channel; a recent channel whose file was deleted is named in
-// a message and stays in the list.
+// a message and stays in the list; a channel that does not open is
+// reported with "Select New", and a selection then cancelled leaves the
+// tool without a channel.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -16,24 +18,11 @@ namespace {
 
 using namespace xdprogram;
 
-struct TTreeSearch {
-  DWORD process;
-  HWND found;
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-    TTreeSearch* search = (TTreeSearch*)arg;
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (lstrcmpiA(cls, WC_TREEVIEWA)) return TRUE;
-    search->found = wnd;
-    return FALSE;
-  }
-};
 // The frame's tree control; its number of nodes needs no memory of the
 // other process.
 int TreeCount(HWND frame) {
-  TTreeSearch search = {0, nullptr};
-  EnumChildWindows(frame, TTreeSearch::Visit, (LPARAM)&search);
-  return search.found ? (int)SendMessageA(search.found, TVM_GETCOUNT, 0, 0) : -1;
+  HWND tree = FrameTree(frame);
+  return tree ? (int)SendMessageA(tree, TVM_GETCOUNT, 0, 0) : -1;
 }
 
 TEST(XferdeskChannel, RecentChannelOpensRefreshesAndCloses) {
@@ -82,6 +71,29 @@ TEST(XferdeskChannel, DeletedRecentFileIsNamedAndKept) {
   // Opened, the emulator's channel moved first; the deleted file stays.
   EXPECT_EQ(emulator.channel, ProfileString("MRU", "File1"));
   EXPECT_EQ(gone, ProfileString("MRU", "File2"));
+}
+
+TEST(XferdeskChannel, SelectNewAfterAFailedOpenThenCancelLeavesNoChannel) {
+  TEmulatorProcess emulator("xdprogram-refused.chn");
+  ASSERT_TRUE(PrepareRecent(emulator, true));
+  // The channel file stays; nothing answers at its port any more.
+  emulator.Stop();
+  TXferdeskProgram tool;
+  ASSERT_TRUE(tool.Started());
+  ASSERT_NE(nullptr, tool.WaitFrame());
+  // The report's second button, "Select New", then Cancel in the channel
+  // selection it opens.
+  DialogAnswerer boxes({{IDCANCEL}}, IDCANCEL, "", tool.Boxes());
+  tool.Command(kRecentFirst);
+  ASSERT_TRUE(PollUntil([&] { return boxes.Used() >= 2; }, kDeadline)) << boxes.Used();
+  std::vector<DialogAnswerer::Seen> seen = boxes.SeenBoxes();
+  EXPECT_EQ("Xferdesk", seen[0].caption);
+  EXPECT_NE(std::string::npos, seen[0].text.find("The channel could not be opened.")) << seen[0].text;
+  EXPECT_NE("Xferdesk", seen[1].caption) << "the channel selection, not another report: " << seen[1].text;
+  EXPECT_TRUE(tool.Running());
+  EXPECT_EQ("Xferdesk - No Channel", tool.Title());
+  EXPECT_EQ(0u, tool.Close());
+  EXPECT_EQ(2u, boxes.Used()) << "closing asks nothing";
 }
 
 }  // namespace

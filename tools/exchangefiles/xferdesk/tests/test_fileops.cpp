@@ -24,21 +24,12 @@ enum : UINT {
 // The subfile dialog's subfile name and size.
 const int kSubfileName = 1021, kSubfileSize = 1012;
 
-BOOL CALLBACK FindTree(HWND wnd, LPARAM arg) {
-  char cls[32] = "";
-  GetClassNameA(wnd, cls, sizeof cls);
-  if (lstrcmpiA(cls, WC_TREEVIEWA)) return TRUE;
-  *(HWND*)arg = wnd;
-  return FALSE;
-}
-
 // The tool's tree, its nodes' texts read through memory of the tool's
 // process (the control takes a pointer of its own process); handles and
 // selection need none.
 class TRemoteTree {
  public:
-  TRemoteTree(HWND frame, DWORD process) {
-    EnumChildWindows(frame, FindTree, (LPARAM)&tree);
+  TRemoteTree(HWND frame, DWORD process) : tree(FrameTree(frame)) {
     owner = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
     if (owner) memory = (char*)VirtualAllocEx(owner, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
   }
@@ -94,7 +85,7 @@ class TRemoteTree {
     return Next(nullptr, TVGN_CARET) == item;
   }
 
-  HWND tree = nullptr;
+  HWND tree;
   HANDLE owner = nullptr;
   char* memory = nullptr;
 };
@@ -102,6 +93,16 @@ class TRemoteTree {
 const std::vector<std::string> kHardDrive = {"RAVIX", "SPG_0", "HD-1"};
 const std::vector<std::string> kVolume = {"RAVIX", "SPG_0", "HD-1", "VOL1"};
 const std::vector<std::string> kFile = {"RAVIX", "SPG_0", "HD-1", "VOL1", "RESCP1"};
+
+// The drive and its volume read, so the file is in the tree; the file
+// selected.
+bool SelectFile(TXferdeskProgram& tool, TRemoteTree& tree) {
+  if (!tree.Select(kHardDrive)) return false;
+  tool.Command(kRefresh);
+  if (!tree.Select(kVolume)) return false;
+  tool.Command(kRefresh);
+  return tree.Select(kFile);
+}
 
 // The tool on the emulator with the channel open, no automatic refresh.
 #define OPEN_TOOL(emulator, tool, tree)                                   \
@@ -138,11 +139,7 @@ TEST(XferdeskFileOps, RefreshReadsTheSelectedObject) {
 TEST(XferdeskFileOps, DeleteAsksThenSendsTheRemoval) {
   TEmulatorProcess emulator("xdprogram-delete.chn");
   OPEN_TOOL(emulator, tool, tree);
-  ASSERT_TRUE(tree.Select(kHardDrive)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kVolume)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kFile)) << tree.Dump();
+  ASSERT_TRUE(SelectFile(tool, tree)) << tree.Dump();
   const size_t reads = emulator.Commands().size();
   {
     DialogAnswerer boxes({{IDOK}}, IDOK, "Xferdesk", tool.Boxes());
@@ -167,11 +164,7 @@ TEST(XferdeskFileOps, DeleteAsksThenSendsTheRemoval) {
 TEST(XferdeskFileOps, DeleteAnsweredCancelSendsNothing) {
   TEmulatorProcess emulator("xdprogram-keep.chn");
   OPEN_TOOL(emulator, tool, tree);
-  ASSERT_TRUE(tree.Select(kHardDrive)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kVolume)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kFile)) << tree.Dump();
+  ASSERT_TRUE(SelectFile(tool, tree)) << tree.Dump();
   DialogAnswerer boxes({{IDCANCEL}}, IDOK, "Xferdesk", tool.Boxes());
   tool.Command(kDelete);
   ASSERT_TRUE(PollUntil([&] { return boxes.Used() >= 1; }, kDeadline));
@@ -192,11 +185,7 @@ TEST(XferdeskFileOps, DeleteAnsweredCancelSendsNothing) {
 TEST(XferdeskFileOps, NewSubfileSendsItsDefinition) {
   TEmulatorProcess emulator("xdprogram-subfile.chn");
   OPEN_TOOL(emulator, tool, tree);
-  ASSERT_TRUE(tree.Select(kHardDrive)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kVolume)) << tree.Dump();
-  tool.Command(kRefresh);
-  ASSERT_TRUE(tree.Select(kFile)) << tree.Dump();
+  ASSERT_TRUE(SelectFile(tool, tree)) << tree.Dump();
   DialogAnswerer dialog({{IDOK, "", {{kSubfileName, "S2"}, {kSubfileSize, "10"}}}}, IDCANCEL, "Xferdesk - Create subfile", tool.Boxes());
   DialogAnswerer boxes({}, IDOK, "Xferdesk", tool.Boxes());
   tool.Command(kNewSubfile);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <fstream>
@@ -82,13 +83,17 @@ class TEmulatorProcess {
                              &process) != FALSE;
   }
   ~TEmulatorProcess() {
-    if (started) {
-      TerminateProcess(process.hProcess, 0);
-      WaitForSingleObject(process.hProcess, 60000);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
+    Stop();
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  }
+  // Gone, its port closed: an exchange that cannot be reached.
+  void Stop() {
+    if (!started) return;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    started = false;
   }
   TEmulatorProcess(const TEmulatorProcess&) = delete;
   TEmulatorProcess& operator=(const TEmulatorProcess&) = delete;
@@ -151,6 +156,23 @@ struct TFrameSearch {
     return FALSE;
   }
 };
+
+struct TTreeSearch {
+  HWND found;
+  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+    char cls[32] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (lstrcmpiA(cls, WC_TREEVIEWA)) return TRUE;
+    ((TTreeSearch*)arg)->found = wnd;
+    return FALSE;
+  }
+};
+// The frame's tree control; null when it has none.
+inline HWND FrameTree(HWND frame) {
+  TTreeSearch search = {nullptr};
+  EnumChildWindows(frame, TTreeSearch::Visit, (LPARAM)&search);
+  return search.found;
+}
 
 // A visible dialog of the process with the about box's product line: the
 // splash (or the about box).

@@ -167,6 +167,57 @@ TEST_F(LinkTest, TimesOutOnlyBeforeTheFirstLine) {
   EXPECT_NE(std::string::npos, std::string(link.GetErrorText()).find("did not response"));
 }
 
+// Stops the wait of a send that has not come back by the deadline, so
+// that a send which never ends fails the test instead of hanging it.
+struct TWatchdog {
+  HWND frame;
+  HANDLE done;
+  DWORD ms;
+};
+DWORD WINAPI StopUnlessDone(void* parameter) {
+  TWatchdog* dog = (TWatchdog*)parameter;
+  if (WaitForSingleObject(dog->done, dog->ms) == WAIT_TIMEOUT) PostMessageA(dog->frame, WM_LINK_STOP, 0, 0);
+  return 0;
+}
+
+// A command sent as one that enters the sub-mode ends with its reply as
+// well: a printout that ends at the main prompt leaves the wait, whatever
+// the exchange lists (a device name with a blank among them).
+TEST_F(LinkTest, ASendThatEntersNoSubModeEndsWithItsReply) {
+  TMmlEmulatorOptions odd = IoGroupOptions();
+  odd.ioGroup.programs[1].device = "AF 2";
+  emulator.SetOptions(odd);
+  ASSERT_TRUE(Open());
+  struct Case {
+    const char* command;
+    int subMode;
+    const char* reply;  // held by the reply text
+  } cases[] = {
+      {"TRTSP:MP=1", 0, "TRAFFIC RECORDING TIME SCHEDULE"},
+      {"PLSMP:MP=ALL", 0, "AF 2"},
+      {"IMLIT:SPG=0", 1, ""},
+      {"TRTSP:MP=2", 0, "TRAFFIC RECORDING TIME SCHEDULE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TWatchdog dog{host.frame.m_hWnd, CreateEventA(nullptr, TRUE, FALSE, nullptr), (DWORD)host.timeout * 1000 + 30000};
+    HANDLE thread = CreateThread(nullptr, 0, StopUnlessDone, &dog, 0, nullptr);
+    int result = link.SendCommand(c.command);
+    SetEvent(dog.done);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(dog.done);
+    EXPECT_EQ(0, result) << (const char*)link.GetErrorText();
+    EXPECT_TRUE(Holds((const char*)link.GetReplyText(), c.reply)) << (const char*)link.GetReplyText();
+    EXPECT_EQ(c.subMode, link.InSubMode());
+    EXPECT_EQ(0, host.busy);
+  }
+  // The sub-mode was left before the last command ("END;" first).
+  std::vector<std::string> sent = Commands();
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ("END;", sent[sent.size() - 2]);
+}
+
 // Stop in the sub-mode: the break, "The operation was canceled.", then
 // "END;" and the release.
 TEST_F(LinkTest, StopInTheSubModeLeavesItAndReleases) {
