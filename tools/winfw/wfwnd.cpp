@@ -1,6 +1,8 @@
 // Message routing from window procedures to the objects' message maps.
 #include "wfwnd.h"
 
+#include <algorithm>
+
 #include <olectl.h>
 
 #include <cstdio>
@@ -364,8 +366,16 @@ void CWnd::CenterWindow() {
   HWND parent = ::GetParent(m_hWnd);
   if (!parent || !::GetWindowRect(parent, &over)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
   int width = mine.right - mine.left, height = mine.bottom - mine.top;
-  ::SetWindowPos(m_hWnd, nullptr, over.left + (over.right - over.left - width) / 2,
-                 over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int x = over.left + (over.right - over.left - width) / 2, y = over.top + (over.bottom - over.top - height) / 2;
+  // A window larger than its parent, or a parent near the edge, must not
+  // put the caption off the screen: kept inside the work area, its top
+  // left corner first.
+  RECT work;
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    x = (std::max)((LONG)(std::min)((LONG)x, work.right - width), work.left);
+    y = (std::max)((LONG)(std::min)((LONG)y, work.bottom - height), work.top);
+  }
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {

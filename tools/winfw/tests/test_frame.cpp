@@ -188,6 +188,37 @@ BEGIN_MESSAGE_MAP(TMenuOwner, CWnd)
   ON_MESSAGE(WM_TIMER, OnTimerMsg)
 END_MESSAGE_MAP()
 
+// Centred on a small parent at the top of the screen, a taller window keeps
+// its caption on the screen; on a large parent it sits in the middle.
+TEST(Wnd, CenteredWindowStaysInsideTheWorkArea) {
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  CWnd parent;
+  RECT top = {work.left, work.top, work.left + 200, work.top + 100};
+  ASSERT_TRUE(parent.CreateEx(0, "Static", "parent", WS_POPUP, top, nullptr, 0));
+  struct {
+    int width, height;
+    bool inside;
+  } cases[] = {{300, 400, true}, {100, 50, false}};
+  for (const auto& c : cases) {
+    CWnd child;
+    RECT size = {0, 0, c.width, c.height};
+    ASSERT_TRUE(child.CreateEx(0, "Static", "child", WS_POPUP, size, &parent, 0));
+    child.CenterWindow();
+    RECT at;
+    ::GetWindowRect(child.m_hWnd, &at);
+    if (c.inside) {
+      EXPECT_EQ(work.left, at.left);
+      EXPECT_EQ(work.top, at.top) << "the caption above the screen";
+    } else {
+      EXPECT_EQ(work.left + 50, at.left);
+      EXPECT_EQ(work.top + 25, at.top);
+    }
+    child.DestroyWindow();
+  }
+  parent.DestroyWindow();
+}
+
 TEST(Menu, BuiltAtRunTimeAndShownAtAPoint) {
   CMenu bar, file, add;
   ASSERT_TRUE(bar.CreateMenu());
