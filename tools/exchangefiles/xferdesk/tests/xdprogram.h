@@ -250,4 +250,52 @@ inline ::testing::AssertionResult PrepareRecent(TEmulatorProcess& emulator, bool
   return ::testing::AssertionSuccess();
 }
 
+// The tree of the other process, its nodes' texts read through a buffer
+// in that process.
+class TRemoteTree {
+ public:
+  TRemoteTree(HWND frame, DWORD process) : tree(FrameTree(frame)) {
+    other = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (other) buffer = (char*)VirtualAllocEx(other, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~TRemoteTree() {
+    if (buffer) VirtualFreeEx(other, buffer, 0, MEM_RELEASE);
+    if (other) CloseHandle(other);
+  }
+  bool Ready() const { return tree && buffer; }
+  std::string Text(HTREEITEM item) const {
+    TVITEMA read = {};
+    read.mask = TVIF_TEXT;
+    read.hItem = item;
+    read.pszText = buffer + sizeof read;
+    read.cchTextMax = 256;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(other, buffer, &read, sizeof read, &done)) return "";
+    if (!SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)buffer)) return "";
+    char text[256] = "";
+    ReadProcessMemory(other, buffer + sizeof read, text, sizeof text - 1, &done);
+    return text;
+  }
+  HTREEITEM Next(HTREEITEM item, UINT how) const {
+    return (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
+  }
+  // The first node, in the tree's order, whose text begins with the
+  // prefix; null when there is none.
+  HTREEITEM Find(const std::string& prefix) const {
+    for (HTREEITEM at = Next(nullptr, TVGN_ROOT); at;) {
+      if (Text(at).rfind(prefix, 0) == 0) return at;
+      HTREEITEM next = Next(at, TVGN_CHILD);
+      for (HTREEITEM up = at; !next && up; up = Next(up, TVGN_PARENT)) next = Next(up, TVGN_NEXT);
+      at = next;
+    }
+    return nullptr;
+  }
+
+  HWND tree = nullptr;
+
+ private:
+  HANDLE other = nullptr;
+  char* buffer = nullptr;
+};
+
 }  // namespace xdprogram
