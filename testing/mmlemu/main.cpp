@@ -129,6 +129,7 @@ void Usage() {
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
       "              [--channel-file PATH] [--node] [--media]\n"
+      "              [--refuse VERB]...\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -161,6 +162,8 @@ void Usage() {
       "a flexible drive FD-1 of node A in SPG 0 with the file FDF-F1 on its\n"
       "volume EXT1: INFIP:FCLASS=DEV lists it, INVOL and INVOE mount and\n"
       "dismount its volume.\n"
+      "--refuse makes the I/O group answer the verb NOT ACCEPTED, FAULT CODE 14\n"
+      "(FUNCTION BLOCKED); it may be given more than once.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
   std::string channelFile;
   bool node = false;
   bool media = false;
+  std::vector<std::string> refused;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Value(argc, argv, i, "--port", value)) {
@@ -227,6 +231,8 @@ int main(int argc, char** argv) {
       node = true;
     } else if (strcmp(argv[i], "--media") == 0) {
       media = true;
+    } else if (Value(argc, argv, i, "--refuse", value)) {
+      refused.push_back(value);
     } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
       options.dropOnLoginFailure = true;
     } else {
@@ -243,6 +249,7 @@ int main(int argc, char** argv) {
     if (!options.ioGroup.on) options.ioGroup = SampleIoGroup(11);
     SampleMedia(options.ioGroup);
   }
+  options.ioGroup.refusedVerbs = refused;
   // An I/O group prompts as a Ravix does, ETX first; its sub-mode prompt
   // ends in ":" in place of "<".
   if (options.ioGroup.on) {

@@ -1,16 +1,19 @@
 // The frame's external media commands on the program's frame, its tree and
 // a list beside it, over a channel to the emulator's I/O group: what each
 // sends, what the tape dialog adds, the failure reports, the re-read
-// after a mount and what a dismount leaves in the model and the views.
+// after a mount (through the frame's own re-read, its failures under the
+// command's title) and what a dismount leaves in the model and the views.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mmlemu.h"
 #include "pxtest_answer.h"
 #include "xddrives.h"
+#include "xderrordlg.h"
 #include "xdframepeer.h"
 #include "xdhint.h"
 #include "xdlistview.h"
@@ -49,17 +52,6 @@ TMmlEmulatorOptions Exchange(std::vector<std::string> refused = {}) {
   return options;
 }
 
-// The re-reads the commands ask for, each done and written down with its
-// title.
-class TRecordingUpdater : public CObjectUpdater {
- public:
-  COpResult UpdateObject(CFsObject* object, const char* failureTitle) override {
-    asked.push_back(std::string(object->GetName().Text()) + ": " + failureTitle);
-    return object->Refresh();
-  }
-  std::vector<std::string> asked;
-};
-
 // The state an enabling handler leaves.
 struct TState : CCmdUI {
   bool enabled = false;
@@ -71,8 +63,9 @@ struct TState : CCmdUI {
 
 class MediaCommands : public ::testing::Test {
  protected:
-  explicit MediaCommands(std::vector<std::string> refused = {})
-      : peer("Xferdesk media commands test", Exchange(refused)) {}
+  // Without readFlexible the flexible drive is left unread.
+  explicit MediaCommands(std::vector<std::string> refused = {}, bool readFlexible = true)
+      : peer("Xferdesk media commands test", Exchange(refused)), readFlexible(readFlexible) {}
   void SetUp() override {
     peer.Open("xdframemedia-exchange.chn");
     ASSERT_FALSE(HasFatalFailure());
@@ -84,7 +77,6 @@ class MediaCommands : public ::testing::Test {
     ASSERT_TRUE(list->CreateView(frame, 0xE901, area));
     peer.doc->AddView(list);
     frame->SetPanes(tree, list);
-    frame->SetObjectUpdater(&updates);
     spg = peer.doc->GetRoot()->GetChildAt(0)->FindChild("SPG_0");
     ASSERT_NE(nullptr, spg);
     ASSERT_EQ(0, spg->Refresh().Code());
@@ -92,13 +84,19 @@ class MediaCommands : public ::testing::Test {
     optical = spg->FindChild("OD-2 (B)");
     tape = spg->FindChild("MT-1 (A)");
     ASSERT_TRUE(flexible && optical && tape);
-    ASSERT_EQ(0, flexible->Refresh().Code());
+    if (readFlexible) {
+      ASSERT_EQ(0, flexible->Refresh().Code());
+    }
     SendUpdateHint(peer.doc, nullptr, peer.doc->GetRoot()->GetChildAt(0), HINT_RESYNC);
     peer.app.WriteProfileInt(CFormatMediaDlg::kSection, "Format", 0);
     peer.app.WriteProfileInt(CFormatMediaDlg::kSection, "QuickFormat", 0);
   }
-  void TearDown() override {
-    if (frame) frame->SetObjectUpdater(nullptr);
+  // The drive's reads, as its refresh sends them: the volume loaded.
+  int Reads(const char* node, const char* io) {
+    const std::string read = std::string("INVEP:NODE=") + node + ",IO=" + io + ";";
+    int n = 0;
+    for (const std::string& line : peer.Sent()) n += line == read;
+    return n;
   }
   int Rows() { return list->GetListCtrl().GetItemCount(); }
   // The drive's node, found from the selected one on.
@@ -114,7 +112,7 @@ class MediaCommands : public ::testing::Test {
   CMainFrame* frame = nullptr;
   CXDTreeView* tree = nullptr;
   CXDListView* list = nullptr;
-  TRecordingUpdater updates;
+  const bool readFlexible;
   CFsObject *spg = nullptr, *flexible = nullptr, *optical = nullptr, *tape = nullptr;
 };
 
@@ -172,9 +170,9 @@ TEST_F(MediaCommands, OpticalDriveMountsWithoutAsking) {
   EXPECT_EQ(0u, tapeDialog.Used()) << "no question";
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
   EXPECT_TRUE(peer.WasSent("INVOL:NODE=B,IO=OD-2;"));
-  ASSERT_EQ(1u, updates.asked.size());
-  EXPECT_EQ("OD-2 (B): Could not update 'OD-2 (B)' after mounting.", updates.asked[0]);
-  EXPECT_TRUE(peer.WasSent("INVEP:NODE=B,IO=OD-2;")) << "read again";
+  EXPECT_EQ(1, Reads("B", "OD-2")) << "read again";
+  EXPECT_TRUE(peer.WasSent("INFIP:FILE=ODF;")) << "its files read";
+  EXPECT_NE(-1, optical->GetAge());
 }
 
 // A tape asks its format and Lcat; cancelling the question sends nothing.
@@ -186,7 +184,6 @@ TEST_F(MediaCommands, TapeAsksItsFormatFirst) {
                            {[&] { Click(FindDialog(caption), IDCANCEL); }})
                     .Code());
   EXPECT_EQ(sent, peer.Sent().size()) << "nothing sent";
-  EXPECT_TRUE(updates.asked.empty());
 
   COpResult result = RunCommand([&] { return frame->MountMedia(); }, caption, {[&] {
                                   HWND d = FindDialog(caption);
@@ -196,21 +193,21 @@ TEST_F(MediaCommands, TapeAsksItsFormatFirst) {
                                 }});
   EXPECT_EQ(0, result.Code()) << result.CStr();
   EXPECT_TRUE(peer.WasSent("INVOL:NODE=A,IO=MT-1,FORMAT=USA,LCAT;"));
-  ASSERT_EQ(1u, updates.asked.size());
-  EXPECT_EQ("MT-1 (A): Could not update 'MT-1 (A)' after mounting.", updates.asked[0]);
+  EXPECT_EQ(1, Reads("A", "MT-1")) << "read again";
 }
 
 // A refused mount is reported with the drive's name and the exchange's
 // text, and nothing is read again.
 TEST_F(MediaCommands, FailedMountIsReported) {
   frame->SetSelectedObject(flexible);
+  const int reads = Reads("A", "FD-1");
   std::string message, description;
   COpResult result = RunCommand([&] { return frame->MountMedia(); }, "Xferdesk", {ReadError(message, description)});
   EXPECT_EQ(11, result.Code());
   EXPECT_TRUE(peer.WasSent("INVOL:NODE=A,IO=FD-1;"));
   EXPECT_EQ("Could not mount volume on 'FD-1 (A)'", message);
   EXPECT_NE(std::string::npos, description.find("VOLUME ALREADY LOADED")) << description;
-  EXPECT_TRUE(updates.asked.empty());
+  EXPECT_EQ(reads, Reads("A", "FD-1")) << "nothing read again";
 }
 
 // Dismounting the drive on display empties the list; the drive's files
@@ -223,6 +220,7 @@ TEST_F(MediaCommands, DismountEmptiesTheListAndTheModel) {
   CFsObject* file = flexible->GetChildAt(0);
   frame->SetSelectedObjects({flexible, file});
   frame->SetSelectedObject(flexible);
+  const int reads = Reads("A", "FD-1");
   COpResult result = frame->DismountMedia();
   EXPECT_EQ(0, result.Code()) << result.CStr();
   EXPECT_TRUE(peer.WasSent("INVOE:NODE=A,IO=FD-1;"));
@@ -231,7 +229,7 @@ TEST_F(MediaCommands, DismountEmptiesTheListAndTheModel) {
   HTREEITEM node = Node(flexible);
   ASSERT_NE(nullptr, node) << "the drive stays";
   EXPECT_EQ(nullptr, tree->GetTreeCtrl().GetChildItem(node));
-  EXPECT_TRUE(updates.asked.empty()) << "nothing read again";
+  EXPECT_EQ(reads, Reads("A", "FD-1")) << "nothing read again";
 
   // Again: nothing is loaded now; the failure leaves the model alone.
   std::string message, description;
@@ -264,6 +262,7 @@ TEST_F(MediaCommands, StoppedDismountReportsNothing) {
 // read again after it.
 TEST_F(MediaCommands, ExternalFileReadsTheDriveAgain) {
   frame->SetSelectedObject(flexible);
+  const int reads = Reads("A", "FD-1");
   const char* caption = "Xferdesk - Create external file";
   COpResult result = RunCommand([&] { return frame->NewExternalFile(); }, caption, {[&] {
                                   HWND d = FindDialog(caption);
@@ -273,8 +272,7 @@ TEST_F(MediaCommands, ExternalFileReadsTheDriveAgain) {
                                 }});
   EXPECT_EQ(0, result.Code()) << result.CStr();
   EXPECT_TRUE(peer.WasSent("INFII:FILE=FDF-FILE1-G1,SIZE=0;"));
-  ASSERT_EQ(1u, updates.asked.size());
-  EXPECT_EQ("FD-1 (A): Could not update 'FD-1 (A)' after creating the file 'FILE1-G1'.", updates.asked[0]);
+  EXPECT_EQ(reads + 1, Reads("A", "FD-1")) << "read again";
 }
 
 // Format type 2 sends NSR02 in full format.
@@ -290,7 +288,7 @@ TEST_F(MediaCommands, FormatTypeTwoSendsNsr02) {
                                 }});
   EXPECT_EQ(0, result.Code()) << result.CStr();
   EXPECT_TRUE(peer.WasSent("INMEI:NODE=B, IO=OD-2,VOL=ODVOL,FORMAT=NSR02;"));
-  EXPECT_TRUE(updates.asked.empty()) << "the views wait for the next refresh";
+  EXPECT_EQ(0, Reads("B", "OD-2")) << "the views wait for the next refresh";
 }
 
 // An exchange that refuses the insertion: the quick format sends it, not
@@ -317,6 +315,64 @@ TEST_F(RefusedInsertion, QuickFormatReportsTheInsertion) {
   for (const std::string& line : peer.Sent()) EXPECT_NE(0u, line.find("INMEI")) << "no initiation: " << line;
   EXPECT_EQ("Could not insert volume 'QUICKV' on 'FD-1 (A)'", message);
   EXPECT_NE(std::string::npos, description.find("FUNCTION BLOCKED")) << description;
+}
+
+// An exchange that refuses every drive read: the commands' re-reads are
+// reported under their own titles, with Retry, which reads again.
+class UnreadableDrives : public MediaCommands {
+ protected:
+  UnreadableDrives() : MediaCommands({"INVEP"}, false) {}
+};
+
+TEST_F(UnreadableDrives, ReReadsAreReportedUnderTheirTitles) {
+  struct Case {
+    const char* what;
+    CFsObject** drive;
+    const char *node, *io, *title;
+    COpResult (CMainFrame::*command)();
+    // The command's own dialog, filled and confirmed; null: none.
+    const char* dialog;
+    std::function<void(HWND)> fill;
+  } cases[] = {
+      {"optical mount", &optical, "B", "OD-2", "Could not update 'OD-2 (B)' after mounting.",
+       &CMainFrame::MountMedia, nullptr, nullptr},
+      {"tape mount", &tape, "A", "MT-1", "Could not update 'MT-1 (A)' after mounting.",
+       &CMainFrame::MountMedia, "Xferdesk - Load volume on MT", [](HWND) {}},
+      {"external file", &flexible, "A", "FD-1",
+       "Could not update 'FD-1 (A)' after creating the file 'FILE1-G1'.", &CMainFrame::NewExternalFile,
+       "Xferdesk - Create external file",
+       [](HWND d) {
+         SetText(d, CCreateExternalFileDlg::kFile, "FILE1");
+         SetText(d, CCreateExternalFileDlg::kGeneration, "G1");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->SetSelectedObject(*c.drive);
+    std::string message, description, second;
+    std::vector<xdtest::TSteps::Step> steps;
+    if (c.dialog)
+      steps.push_back([&] {
+        HWND d = FindDialog(c.dialog);
+        c.fill(d);
+        Click(d, IDOK);
+      });
+    // Retry first, then OK.
+    steps.push_back([&] {
+      HWND d = FindDialog("Xferdesk");
+      message = Text(d, CErrorDlg::kMessage);
+      second = Text(d, IDCANCEL);
+      Click(d, IDCANCEL);
+    });
+    steps.push_back(ReadError(message, description));
+    COpResult result = RunCommand([&] { return (frame->*c.command)(); }, c.dialog ? c.dialog : "Xferdesk", steps);
+    EXPECT_EQ(0, result.Code()) << "the command itself succeeded: " << result.CStr();
+    EXPECT_EQ(c.title, message);
+    EXPECT_EQ("Retry", second);
+    EXPECT_NE(std::string::npos, description.find("FUNCTION BLOCKED")) << description;
+    EXPECT_EQ(2, Reads(c.node, c.io)) << "read, then read again by Retry";
+    EXPECT_FALSE(frame->GetSession().IsBusy());
+  }
 }
 
 }  // namespace

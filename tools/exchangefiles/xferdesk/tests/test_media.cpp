@@ -28,11 +28,11 @@ TEST(XferdeskMedia, DismountFromTheMenuUnloadsTheChosenDrive) {
   TRemoteTree tree(tool.frame, tool.Process());
   ASSERT_TRUE(tree.Ready());
   HTREEITEM drive = nullptr;
-  ASSERT_TRUE(PollUntil([&] { return (drive = tree.Find("FD-1")) != nullptr; }, kDeadline)) << emulator.Output();
+  ASSERT_TRUE(PollUntil([&] { return (drive = tree.FindStartingWith("FD-1")) != nullptr; }, kDeadline)) << emulator.Output();
   ASSERT_TRUE(SendMessageA(tree.tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)drive));
   tool.Command(kDismount);
   EXPECT_TRUE(emulator.WaitSent("INVOE:NODE=A,IO=FD-1;")) << emulator.Output();
-  EXPECT_NE(nullptr, tree.Find("FD-1")) << "the drive stays";
+  EXPECT_NE(nullptr, tree.FindStartingWith("FD-1")) << "the drive stays";
   EXPECT_EQ(0u, tool.Close());
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
 }

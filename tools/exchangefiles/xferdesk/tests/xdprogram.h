@@ -174,6 +174,83 @@ inline HWND FrameTree(HWND frame) {
   return search.found;
 }
 
+// The tool's tree, its nodes' texts read through memory of the tool's
+// process (the control takes a pointer of its own process); handles and
+// selection need none.
+class TRemoteTree {
+ public:
+  TRemoteTree(HWND frame, DWORD process) : tree(FrameTree(frame)) {
+    owner = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (owner) memory = (char*)VirtualAllocEx(owner, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~TRemoteTree() {
+    if (memory) VirtualFreeEx(owner, memory, 0, MEM_RELEASE);
+    if (owner) CloseHandle(owner);
+  }
+  TRemoteTree(const TRemoteTree&) = delete;
+  TRemoteTree& operator=(const TRemoteTree&) = delete;
+
+  bool Ready() const { return tree && memory; }
+  HTREEITEM Next(HTREEITEM item, UINT how) const {
+    return (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
+  }
+  std::string Text(HTREEITEM item) const {
+    TVITEMA query = {};
+    query.mask = TVIF_TEXT;
+    query.hItem = item;
+    query.pszText = memory + sizeof query;
+    query.cchTextMax = 256;
+    char text[257] = "";
+    SIZE_T moved = 0;
+    if (!WriteProcessMemory(owner, memory, &query, sizeof query, &moved) ||
+        !SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)memory) ||
+        !ReadProcessMemory(owner, memory + sizeof query, text, 256, &moved))
+      return "";
+    return text;
+  }
+  // The node down the path of texts from the root; null while it is not
+  // there.
+  HTREEITEM Find(const std::vector<std::string>& path) const {
+    HTREEITEM item = Next(nullptr, TVGN_ROOT);
+    for (size_t i = 0; item && i < path.size(); ++i) {
+      while (item && Text(item) != path[i]) item = Next(item, TVGN_NEXT);
+      if (item && i + 1 < path.size()) item = Next(item, TVGN_CHILD);
+    }
+    return item;
+  }
+  // The first node, in the tree's order, whose text begins with the
+  // prefix; null when there is none.
+  HTREEITEM FindStartingWith(const std::string& prefix) const {
+    for (HTREEITEM at = Next(nullptr, TVGN_ROOT); at;) {
+      if (Text(at).rfind(prefix, 0) == 0) return at;
+      HTREEITEM next = Next(at, TVGN_CHILD);
+      for (HTREEITEM up = at; !next && up; up = Next(up, TVGN_PARENT)) next = Next(up, TVGN_NEXT);
+      at = next;
+    }
+    return nullptr;
+  }
+  // Every node's text, indented by depth, for a failure's message.
+  std::string Dump(HTREEITEM item = nullptr, int depth = 0) const {
+    std::string out;
+    for (item = item ? item : Next(nullptr, TVGN_ROOT); item; item = Next(item, TVGN_NEXT)) {
+      out += std::string(depth * 2, ' ') + Text(item) + "\n";
+      if (HTREEITEM child = Next(item, TVGN_CHILD)) out += Dump(child, depth + 1);
+    }
+    return out;
+  }
+  // Selected as a click selects it, once it is there.
+  bool Select(const std::vector<std::string>& path) {
+    HTREEITEM item = nullptr;
+    if (!PollUntil([&] { return (item = Find(path)) != nullptr; }, kDeadline)) return false;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+    return Next(nullptr, TVGN_CARET) == item;
+  }
+
+  HWND tree;
+  HANDLE owner = nullptr;
+  char* memory = nullptr;
+};
+
 // A visible dialog of the process with the about box's product line: the
 // splash (or the about box).
 struct TSplashSearch {
@@ -249,53 +326,5 @@ inline ::testing::AssertionResult PrepareRecent(TEmulatorProcess& emulator, bool
   SetProfileInt("Preferences", "AU", autoUpdate ? 1 : 0);
   return ::testing::AssertionSuccess();
 }
-
-// The tree of the other process, its nodes' texts read through a buffer
-// in that process.
-class TRemoteTree {
- public:
-  TRemoteTree(HWND frame, DWORD process) : tree(FrameTree(frame)) {
-    other = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
-    if (other) buffer = (char*)VirtualAllocEx(other, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
-  }
-  ~TRemoteTree() {
-    if (buffer) VirtualFreeEx(other, buffer, 0, MEM_RELEASE);
-    if (other) CloseHandle(other);
-  }
-  bool Ready() const { return tree && buffer; }
-  std::string Text(HTREEITEM item) const {
-    TVITEMA read = {};
-    read.mask = TVIF_TEXT;
-    read.hItem = item;
-    read.pszText = buffer + sizeof read;
-    read.cchTextMax = 256;
-    SIZE_T done = 0;
-    if (!WriteProcessMemory(other, buffer, &read, sizeof read, &done)) return "";
-    if (!SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)buffer)) return "";
-    char text[256] = "";
-    ReadProcessMemory(other, buffer + sizeof read, text, sizeof text - 1, &done);
-    return text;
-  }
-  HTREEITEM Next(HTREEITEM item, UINT how) const {
-    return (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
-  }
-  // The first node, in the tree's order, whose text begins with the
-  // prefix; null when there is none.
-  HTREEITEM Find(const std::string& prefix) const {
-    for (HTREEITEM at = Next(nullptr, TVGN_ROOT); at;) {
-      if (Text(at).rfind(prefix, 0) == 0) return at;
-      HTREEITEM next = Next(at, TVGN_CHILD);
-      for (HTREEITEM up = at; !next && up; up = Next(up, TVGN_PARENT)) next = Next(up, TVGN_NEXT);
-      at = next;
-    }
-    return nullptr;
-  }
-
-  HWND tree = nullptr;
-
- private:
-  HANDLE other = nullptr;
-  char* buffer = nullptr;
-};
 
 }  // namespace xdprogram
