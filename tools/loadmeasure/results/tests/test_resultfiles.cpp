@@ -15,6 +15,7 @@
 #include "measuretest.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
+#include "pxtest_program.h"
 #include "resultstest.h"
 
 namespace {
@@ -309,11 +310,13 @@ class TBrowserPick {
   }
   void Run() {
     HWND dialog = nullptr;
-    for (int i = 0; i < 600 && !dialog; ++i) {
-      dialog = FindWindowA("#32770", m_caption.c_str());
-      if (!dialog || !IsWindowVisible(dialog)) dialog = nullptr, Sleep(100);
-    }
-    if (!dialog) return;
+    if (!PollUntil(
+            [&] {
+              dialog = FindWindowA("#32770", m_caption.c_str());
+              return dialog && IsWindowVisible(dialog);
+            },
+            60000))
+      return;
     for (const std::string& name : {m_volume, m_file}) {
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(GetDlgItem(dialog, IDC_BROWSER_NAME), WM_SETTEXT, 0, (LPARAM)name.c_str(), SMTO_NORMAL,
