@@ -1,8 +1,6 @@
-// The file tool's main frame as the start needs it: it shows the splash
-// while it is created, makes its status bar and the MML console, binds its
-// MML session, opens a channel file handed to it and checks the printout
-// models. The tree and list views, the channel commands and the file
-// operations come later.
+// The file tool's main frame: the splash, tool bar, status bar, console
+// and the tree and list panes; the channel's lifecycle; and the commands on
+// the selected objects, each in its own xdframe*.cpp file.
 #pragma once
 
 #include <functional>
